@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Safe to run again: it only installs what is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build clang-format pkg-config
+  # tests
+  libgtest-dev googletest
+  # window
+  qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core
+  # network, crypto, archives, documents
+  libcurl4-openssl-dev libssl-dev openssl zlib1g-dev libzip-dev
+  libpugixml-dev nlohmann-json3-dev
+  # serial devices
+  libudev-dev umockdev libumockdev-dev
+  # command-line host
+  libcli11-dev
+  # loopback test servers and benchmark references
+  libcpp-httplib-dev vsftpd curl zip unzip
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
