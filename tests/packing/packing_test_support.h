@@ -1,0 +1,44 @@
+// Real folders and files for packing tests, and an archive reader built
+// directly on libzip.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace app::testing {
+
+// A fresh folder under the system's temporary folder, removed with all its
+// contents when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes `content` to `path`, creating missing parent folders.
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+std::string ReadFile(const std::filesystem::path& path);
+
+// Names of the entries of `folder` in the order its listing returns them.
+std::vector<std::string> ListingOrder(const std::filesystem::path& folder);
+
+struct ArchiveEntry {
+  std::string name;
+  uint16_t method = 0;  // ZIP_CM_*
+  std::string content;
+};
+
+// Every entry of a zip archive held in memory, in central-directory order,
+// with its data inflated and its CRC checked. Fails the current test (and
+// returns what it got so far) when the archive cannot be read.
+std::vector<ArchiveEntry> ReadArchive(const std::vector<uint8_t>& bytes);
+
+}  // namespace app::testing
