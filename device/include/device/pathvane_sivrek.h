@@ -1,0 +1,202 @@
+// The device object: everything needed to talk to one connected Sivrek or
+// Pathvane unit, the images of its memories, the lists fetched from the
+// maker's web server, and the hooks through which it reports to a host.
+//
+// One operation runs at a time, on the main thread or on one worker thread.
+// Reports reach the host's display objects only through the reporting
+// operations, which hand the work to the main thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/flash_map_structs.h"
+#include "device/journal_records.h"
+#include "device/pathvane_structs.h"
+#include "device/position_records.h"
+#include "device/server_lists.h"
+#include "device/sivrek_structs.h"
+#include "platform/datetime.h"
+#include "platform/timing.h"
+#include "platform/ui_services.h"
+#include "service/rest_connection.h"
+
+class TNorcom;
+
+namespace service {
+class TNetHTTPClient;
+class TIdFTP;
+}  // namespace service
+
+// The serial port shared by the device operations: the one installed by the
+// most recently created device object that is still alive; null when none is.
+TNorcom* Norcom();
+
+inline constexpr std::size_t kCommandBufferSize = 16384;
+
+class TPathvaneSivrek {
+ public:
+  // Create: all fields empty, a new serial port, the stopwatch running, the
+  // web server address from the build settings.
+  TPathvaneSivrek();
+  // Destroy: disconnects, releases the serial port, `Rest` and everything
+  // else the object owns; the borrowed hooks are left alone.
+  virtual ~TPathvaneSivrek();
+  TPathvaneSivrek(const TPathvaneSivrek&) = delete;
+  TPathvaneSivrek& operator=(const TPathvaneSivrek&) = delete;
+
+  // --- Status, progress and background work (callable from any thread,
+  // except HideVisual/RestoreVisual: only by the thread running the operation).
+  void ShowMemo(const std::string& S);
+  void AddStatus(const std::string& S);
+  void StatusBeginUpdate();
+  void StatusEndUpdate();
+  void SetProgress(int64_t Value, int64_t Max);
+  // Clears Cancelled and runs Work on the process-wide pool; an error from
+  // Work leaves Error -99 and "TypeName: message" in ErrorString. OnDone is
+  // posted to the main thread afterwards in every case.
+  void RunAsync(std::function<void()> Work, std::function<void()> OnDone);
+  void HideVisual();
+  void RestoreVisual();
+
+  // --- Connection.
+  bool Disconnect();
+
+  // --- Host hooks. Memo, Bar and Status are read afresh by closures that run
+  // later on the main thread, while the operation's thread may switch them
+  // (HideVisual), so they are atomic pointers. All hooks except Rest are
+  // borrowed and never released here.
+  std::atomic<bool> Cancelled{false};
+  std::atomic<platform::TextView*> Memo{nullptr};
+  std::atomic<platform::ProgressBar*> Bar{nullptr};
+  service::TNetHTTPClient* Http = nullptr;
+  std::atomic<platform::StringList*> Status{nullptr};
+  service::TIdFTP* ftp = nullptr;
+  std::unique_ptr<service::TDSRestConnection> Rest;  // owned once assigned
+  platform::TextView* MemoT = nullptr;
+  platform::ProgressBar* BarT = nullptr;
+  platform::StringList* StatusT = nullptr;
+
+  // --- Unit identity and kind.
+  bool IsConnected = false;
+  bool IsSivrek = false;
+  bool IsPathvane = false;
+  bool IsTripbook = false;
+  bool IsGPSTalkCapable = false;
+  bool IsPayStation = false;
+  bool IsCam = false;
+  bool IsGPRS = false;
+  bool IsWIFI = false;
+  bool IsPic32 = false;
+  bool IsBLE = false;
+  bool IsFirmwareUpdateable = false;
+  bool IsFlashChecksum = false;
+  int32_t IsModel = 0;  // 0 = not determined
+  uint32_t init_bps = 0;
+
+  // --- Journal summary.
+  TDateTime LatestLogg = 0;
+  TDateTime TripbookFirstTrip = 0;
+  TDateTime TripbookLastTrip = 0;
+  int32_t TripbookTrips = 0;
+  int32_t TripbookDaysLeft = 0;
+
+  // --- Command buffers: fixed, so framing and receiving need no allocation.
+  std::array<uint8_t, kCommandBufferSize> UtBuffer{};
+  std::array<uint8_t, kCommandBufferSize> InBuffer{};
+  uint16_t UtBufferPtr = 0;
+
+  // --- Errors and diagnostics.
+  std::string ErrorString;
+  int32_t Error = 0;  // 0 = none; -99 = error caught by RunAsync
+  uint8_t ErrorChar = 0;
+  SivrekErrorFlagsType SivrekErrorFlags{};
+  int32_t GPSUARTErrors = 0;
+  int32_t FlashReadChunks = 0;
+  int32_t SivrekAttachError = 0;
+  int32_t PathvaneAttachError = 0;
+  int32_t GeneralAttachError = 0;
+
+  // --- Port and unit description.
+  std::string Portname;
+  std::string LastPortname;
+  std::string AttachedPort;
+  std::string MemoryTypeString;
+  std::string UnitNameString;
+  std::string UnitVersionString;
+  std::string VersionType;
+  uint16_t pagesize = 0;
+  uint32_t pages = 0;
+  uint32_t flashsize = 0;   // bytes
+  uint16_t eepromsize = 0;  // bytes
+
+  // --- Identification and memory images.
+  SIVREK_TYPE Sivrek_Type{};
+  PATHVANEEE_STRUCT PathvaneEE{};
+  EEPROM_data SivrekEE{};
+  BL Sivrek300{};
+  uint8_t VerLo = 0;
+  uint8_t VerHi = 0;
+
+  // --- Date correction.
+  bool Date7168Bug = false;
+  bool AutoAdjustDateTime = false;
+  TDateTime BadDate = 0;
+  TDateTime GoodDate = 0;
+
+  // --- GPS receiver and radio module.
+  int32_t GPSbaud = 0;
+  int32_t WIFIbaud = 0;
+  std::string AT_Result;  // bytes of the last AT answer
+  std::string GPSInfoString;
+
+  // --- Journal data.
+  std::vector<TripbookDataStruct> LogData;
+  std::vector<LogBook> lb;
+  uint32_t lb_size = 0;
+
+  // --- Connection bookkeeping and configuration.
+  std::vector<std::string> BannedList;  // port paths on which a unit did not answer
+  std::string WebServer;                // base URL, ending in "/"
+  CFG Pathvane_Config{};
+
+  // --- Server lists.
+  int32_t NumFW = 0;
+  bool FirmwareListUsed = false;
+  std::vector<FirmwareListStruct> FirmwareList;
+  bool DatabaseListUsed = false;
+  std::vector<DatabaseListStruct> DatabaseList;
+  int32_t NumDB = 0;
+  std::vector<FileRecord> PersonalCamList;
+  bool PersonalCamListUsed = false;
+  int32_t NumPC = 0;
+  int32_t NumBadPC = 0;
+  int32_t NumCam = 0;
+  bool SivrekTxt_Loaded = false;
+  std::optional<std::vector<std::string>> sivrektxt;  // absent until a catalogue is loaded
+
+  // --- Flash map.
+  std::array<FlashMapEntry, kFlashIndexMaxEntries> SivrekFlashMap{};
+  uint8_t SivrekFlashRecords = 0;
+  uint32_t SivrekFlashFreeMemory = 0;
+  uint32_t SivrekFlashFirstFree = 0;
+  SivrekFlashRecordStruct SivrekFlashRecord{};
+
+  // --- Remaining fields.
+  SpeedTypeStruct SivrekSpeedType;
+  uint8_t MainProgram = 0;  // set by the host (this program: 4)
+  int32_t GpsUpdateRate = 0;
+  D18 Pathvane_Type{};
+  int32_t MaxCam = 0;
+  bool GoodFlashMap = false;
+
+ private:
+  platform::Stopwatch FBarSW;            // time since the last progress update passed on
+  std::unique_ptr<TNorcom> FSerialPort;  // the port this object created
+};
