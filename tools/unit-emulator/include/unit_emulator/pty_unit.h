@@ -1,0 +1,69 @@
+// A unit on the master side of a pseudo-terminal. The host opens the slave path as it would
+// open a USB serial bridge; the unit hears what the host writes, answers through its
+// behaviour or through Send, and can vanish like an unplugged cable.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "unit_emulator/unit_link.h"
+
+namespace tools::unit_emulator {
+
+class PtyUnit final : public UnitLink {
+ public:
+  // Opens a pseudo-terminal and starts listening; `behaviour` may be null (a silent unit).
+  explicit PtyUnit(std::shared_ptr<UnitBehaviour> behaviour = nullptr);
+  ~PtyUnit() override;
+  PtyUnit(const PtyUnit&) = delete;
+  PtyUnit& operator=(const PtyUnit&) = delete;
+
+  // Device path for the host, e.g. "/dev/pts/3".
+  const std::string& SlavePath() const { return slave_path_; }
+
+  void Send(std::span<const uint8_t> bytes) override;
+  void Vanish() override;
+  std::optional<LineSettings> Line() const override;
+
+  // Vanishes `delay` from now, without blocking the caller.
+  void VanishAfter(std::chrono::milliseconds delay);
+  bool Present() const;
+
+  // Everything the host sent so far.
+  std::vector<uint8_t> Received() const;
+  // Waits until the host has sent at least `count` bytes in all; false on time-out.
+  bool WaitForReceived(size_t count, std::chrono::milliseconds timeout) const;
+  // Waits until every queued byte has been handed to the line; false on time-out or vanish.
+  bool WaitUntilSent(std::chrono::milliseconds timeout) const;
+
+ private:
+  void Run();
+  void Wake() const;
+  void CloseMaster();
+
+  std::shared_ptr<UnitBehaviour> behaviour_;
+  int master_fd_ = -1;
+  int keeper_fd_ = -1;
+  int wake_fd_ = -1;
+  std::string slave_path_;
+  std::thread io_thread_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<uint8_t> received_;
+  std::vector<uint8_t> outgoing_;
+  size_t outgoing_pos_ = 0;
+  bool vanish_requested_ = false;
+  bool vanished_ = false;
+  std::optional<std::chrono::steady_clock::time_point> vanish_at_;
+};
+
+}  // namespace tools::unit_emulator

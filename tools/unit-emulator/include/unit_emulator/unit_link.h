@@ -1,0 +1,35 @@
+// What a unit's behaviour can do with its end of the serial line, and the behaviour itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tools::unit_emulator {
+
+// The line settings that the host put on its end of the line.
+struct LineSettings {
+  uint32_t rate = 0;            // bits per second
+  bool arbitrary_rate = false;  // set through the kernel's arbitrary-rate interface (BOTHER)
+};
+
+class UnitLink {
+ public:
+  virtual ~UnitLink() = default;
+  // Queues bytes for the host; they are written as the line takes them.
+  virtual void Send(std::span<const uint8_t> bytes) = 0;
+  // Pulls the plug: the host's descriptor hangs up and its device node disappears.
+  virtual void Vanish() = 0;
+  // The host's current line settings; nothing once the unit has vanished.
+  virtual std::optional<LineSettings> Line() const = 0;
+};
+
+// How a unit answers. The emulator calls it on its I/O thread, in the order the host's bytes
+// arrived, with every block it read.
+class UnitBehaviour {
+ public:
+  virtual ~UnitBehaviour() = default;
+  virtual void OnReceived(std::span<const uint8_t> bytes, UnitLink& link) = 0;
+};
+
+}  // namespace tools::unit_emulator
