@@ -90,6 +90,10 @@ struct SpeedCase {
   bool arbitrary;  // beyond the standard calls: set through the arbitrary-rate interface
 };
 
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class NorcomSpeedTest : public ::testing::TestWithParam<SpeedCase> {};
 
 TEST_P(NorcomSpeedTest, UnitSeesTheRequestedRate) {
@@ -157,6 +161,10 @@ struct FailedOpenCase {
   std::string path;
   int32_t attach_error;
 };
+
+void PrintTo(const FailedOpenCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class NorcomFailedOpenTest : public ::testing::TestWithParam<FailedOpenCase> {};
 

@@ -59,6 +59,10 @@ struct AllowanceCase {
   int64_t min_ms, max_ms;  // generous range around the allowance
 };
 
+void PrintTo(const AllowanceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ReadAllowanceTest : public OpenPortTest,
                           public ::testing::WithParamInterface<AllowanceCase> {};
 

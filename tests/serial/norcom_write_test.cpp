@@ -14,6 +14,10 @@ struct WriteCase {
   bool expected;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class WriteTest : public OpenPortTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteTest, SendsWholeBuffersOnly) {
@@ -58,6 +62,10 @@ struct ClosedUnderCase {
   Afterwards afterwards;
   bool use_rx_que;  // notice through RxQue instead of Read
 };
+
+void PrintTo(const ClosedUnderCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ClosedUnderThePortTest : public OpenPortTest,
                                public ::testing::WithParamInterface<ClosedUnderCase> {};
