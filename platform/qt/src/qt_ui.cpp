@@ -10,12 +10,16 @@ namespace platform {
 
 void QtUi::PostToMain(std::function<void()> closure) {
   // Queued invocations on one receiver are delivered one at a time in the
-  // order they were posted.
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(closure), Qt::QueuedConnection);
+  // order they were posted. After the application object is gone (a worker
+  // finishing during shutdown) there is no main thread left to run them.
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application == nullptr) return;
+  QMetaObject::invokeMethod(application, std::move(closure), Qt::QueuedConnection);
 }
 
 bool QtUi::IsMainThread() const {
-  return QThread::currentThread() == QCoreApplication::instance()->thread();
+  const QCoreApplication* application = QCoreApplication::instance();
+  return application != nullptr && QThread::currentThread() == application->thread();
 }
 
 void QtUi::ProcessPendingEvents() {

@@ -9,7 +9,7 @@ namespace platform {
 
 class QtUi : public UiServices {
  public:
-  // A QApplication must exist for as long as this object is in use.
+  // Needs a QApplication; closures posted after it is destroyed are dropped.
   QtUi() = default;
 
   void PostToMain(std::function<void()> closure) override;
