@@ -273,13 +273,21 @@ TEST_F(FixedSearchTest, NoDeviceGivesEmptyNameAndMinusOne) {
 }
 
 TEST_F(FixedSearchTest, DeviceVanishingBetweenSearchAndOpen) {
+  // The host knows the unit by a stable link, as udev makes them in /dev/serial/by-id; on
+  // unplugging, the unit's pseudo-terminal goes away and so does the link. (The bare
+  // /dev/pts/N number could be handed to another test's terminal at once.)
   auto unit = std::make_unique<PtyUnit>();
-  const FixedUsbSerialSearch search(unit->SlavePath());
+  const std::string link = ::testing::TempDir() + "norcom-unit-" + std::to_string(getpid());
+  unlink(link.c_str());
+  ASSERT_EQ(symlink(unit->SlavePath().c_str(), link.c_str()), 0);
+  const FixedUsbSerialSearch search(link);
   Install(search);
   TNorcom port;
   ASSERT_TRUE(port.FindPortName());
-  EXPECT_EQ(port.Portname, unit->SlavePath());
-  unit.reset();  // unplugged
+  EXPECT_EQ(port.Portname, link);
+
+  unit.reset();
+  ASSERT_EQ(unlink(link.c_str()), 0);
 
   EXPECT_FALSE(port.DirectOpen(port.Portname, 9600));
   EXPECT_EQ(port.AttachError, -2);
