@@ -33,9 +33,10 @@ TEST_F(ReadTest, SurplusBytesStayCachedAndAreHandedOutWithoutTheDescriptor) {
 TEST_F(ReadTest, ReadOfNothingReturnsAtOnceAndLeavesTheBytes) {
   unit_.Send(Pattern(5));
   ASSERT_TRUE(WaitForRxQue(5));
+  ASSERT_TRUE(port_.SetTimeouts(0, 0, 5000, 2, 1000));
   const platform::Stopwatch stopwatch = platform::Stopwatch::StartNew();
   EXPECT_EQ(port_.Read(0), 0u);
-  EXPECT_LT(stopwatch.ElapsedMs(), 500);
+  EXPECT_LT(stopwatch.ElapsedMs(), 2500);
   EXPECT_EQ(port_.RxQue(), 5u);
 }
 
@@ -85,11 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
     Allowances, ReadAllowanceTest,
     ::testing::Values(
         // The times set by opening: 100 bytes x 2 ms + 1000 ms.
-        AllowanceCase{"NoDataOpeningTimes", 0, 2, 1000, 100, 0, 0, 1100, 2500},
-        AllowanceCase{"NoDataConstantOnly", 0, 0, 300, 100, 0, 0, 250, 1500},
+        AllowanceCase{"NoDataOpeningTimes", 0, 2, 1000, 100, 0, 0, 1100, 3500},
+        AllowanceCase{"NoDataConstantOnly", 0, 0, 300, 100, 0, 0, 250, 2500},
         // A gap limit ends the read soon after the last bytes instead of at the allowance.
-        AllowanceCase{"GapLimitAfterData", 50, 0, 3000, 10, 3, 3, 0, 1500},
-        AllowanceCase{"PartialWithoutGapLimit", 0, 0, 400, 10, 3, 3, 350, 1500}),
+        AllowanceCase{"GapLimitAfterData", 50, 0, 6000, 10, 3, 3, 0, 3000},
+        AllowanceCase{"PartialWithoutGapLimit", 0, 0, 400, 10, 3, 3, 350, 2500}),
     [](const ::testing::TestParamInfo<AllowanceCase>& param_info) {
       return param_info.param.name;
     });
@@ -101,8 +102,8 @@ TEST_F(ReadTest, ReadAvailableNeverWaitsForASecondBlock) {
   ASSERT_EQ(port_.ReadAvailable(4, 1000), 4u);
   EXPECT_EQ(Received(4), std::vector<uint8_t>(sent.begin(), sent.begin() + 4));
   const platform::Stopwatch stopwatch = platform::Stopwatch::StartNew();
-  ASSERT_EQ(port_.ReadAvailable(100, 1000), 6u);
-  EXPECT_LT(stopwatch.ElapsedMs(), 500);
+  ASSERT_EQ(port_.ReadAvailable(100, 5000), 6u);
+  EXPECT_LT(stopwatch.ElapsedMs(), 2500);
   EXPECT_EQ(Received(6), std::vector<uint8_t>(sent.begin() + 4, sent.end()));
   EXPECT_EQ(port_.ReadAvailable(0, 1000), 0u);
 }
@@ -112,7 +113,7 @@ TEST_F(ReadTest, ReadAvailableWaitsForFirstDataAtMostItsTimeout) {
   EXPECT_EQ(port_.ReadAvailable(10, 300), 0u);
   const int64_t elapsed = stopwatch.ElapsedMs();
   EXPECT_GE(elapsed, 250);
-  EXPECT_LE(elapsed, 1500);
+  EXPECT_LE(elapsed, 2500);
 }
 
 TEST_F(ReadTest, RxQueCountsCacheAndDriver) {

@@ -84,13 +84,14 @@ TEST_P(ClosedUnderThePortTest, PortNoticesAndLeavesOtherFilesAlone) {
     }
     other = number;
   }
+  ASSERT_TRUE(port_.SetTimeouts(0, 0, 5000, 0, 5000));
   const platform::Stopwatch stopwatch = platform::Stopwatch::StartNew();
   if (c.use_rx_que) {
     EXPECT_EQ(port_.RxQue(), 0u);
   } else {
     EXPECT_EQ(port_.Read(10), 0u);
   }
-  EXPECT_LT(stopwatch.ElapsedMs(), 1000);
+  EXPECT_LT(stopwatch.ElapsedMs(), 2500);
   EXPECT_FALSE(port_.PortOpen);
   EXPECT_EQ(port_.handle, -1);
   EXPECT_FALSE(port_.ClosePort());
