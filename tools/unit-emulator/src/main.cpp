@@ -1,102 +1,230 @@
-// unit-emulator: plays a unit on a pseudo-terminal for manual trials of a host.
-// Prints the device path for the host, then one line per block the host sends and per change
-// of the line speed, until stdin closes (or the unit vanishes after --vanish-after).
+// unit-emulator: plays a unit on a pseudo-terminal for trials of a host without hardware.
+// With --kind it plays a whole unit of that kind; without it, only the fixed answers given with
+// --answer. Prints the device path for the host, then runs until interrupted (or until the
+// unit vanishes after --vanish-after).
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "unit_emulator/emulated_unit.h"
 #include "unit_emulator/hex.h"
 #include "unit_emulator/pty_unit.h"
 #include "unit_emulator/scripted_behaviour.h"
 
 namespace {
 
-using tools::unit_emulator::FormatHex;
-using tools::unit_emulator::LineSettings;
-using tools::unit_emulator::ParseHex;
-using tools::unit_emulator::ScriptedBehaviour;
-using tools::unit_emulator::UnitLink;
+namespace ue = tools::unit_emulator;
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) {
+  g_stop = true;
+}
 
 // Shows what the host sent, then lets the script answer.
-class LoggingBehaviour : public ScriptedBehaviour {
+class LoggingBehaviour : public ue::ScriptedBehaviour {
  public:
-  void OnReceived(std::span<const uint8_t> bytes, UnitLink& link) override {
-    std::optional<LineSettings> line = link.Line();
+  void OnReceived(std::span<const uint8_t> bytes, ue::UnitLink& link) override {
+    std::optional<ue::LineSettings> line = link.Line();
     if (line && (!last_line_ || line->rate != last_line_->rate)) {
       std::cout << "speed " << line->rate << (line->arbitrary_rate ? " (arbitrary)" : "") << '\n';
       last_line_ = line;
     }
-    std::cout << "host " << FormatHex(bytes) << std::endl;
+    std::cout << "host " << ue::FormatHex(bytes) << std::endl;
     ScriptedBehaviour::OnReceived(bytes, link);
   }
 
  private:
-  std::optional<LineSettings> last_line_;
+  std::optional<ue::LineSettings> last_line_;
 };
 
 int Usage() {
-  std::cerr << "usage: unit-emulator [--answer TRIGGER=ANSWER]... [--vanish-after MS]\n"
-               "  --answer        hexadecimal; answer when the host's bytes end with TRIGGER\n"
-               "  --vanish-after  pull the plug after this many milliseconds\n";
+  std::cerr << "usage: unit-emulator --kind KIND [options]\n"
+               "       unit-emulator [--answer TRIGGER=ANSWER]... [--vanish-after MS]\n"
+               "kinds: sivrek-32mbit sivrek-64mbit sivrek-pic32 pathvane pathvane-ftdi-9600\n"
+               "       pathvane-ftdi-4800\n"
+               "  --flash FILE        flash image loaded at address 0 (the rest is erased, 0xFF)\n"
+               "  --eeprom FILE       whole EEPROM image\n"
+               "  --save-flash FILE   write the flash here on exit\n"
+               "  --save-eeprom FILE  write the EEPROM here on exit\n"
+               "  --version HI.LO     firmware version (Sivrek)\n"
+               "  --tripbook --paystation --gprs --wifi-ble --no-cam   Sivrek options\n"
+               "  --stale-flags HEX   error flags already raised at power-on (Sivrek)\n"
+               "  --log               print every command heard\n"
+               "  --answer            hexadecimal; answer when the host's bytes end with TRIGGER\n"
+               "  --vanish-after MS   pull the plug after this many milliseconds\n";
   return 2;
 }
 
-}  // namespace
+template <typename T>
+bool ParseNumber(const std::string& text, T& value, int base = 10) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end == text.data() + text.size();
+}
 
-int main(int argc, char** argv) {
-  std::vector<std::string> answers;
-  int vanish_after_ms = -1;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  for (size_t i = 0; i < args.size(); ++i) {
-    const bool has_value = i + 1 < args.size();
-    if (args[i] == "--answer" && has_value) {
-      answers.push_back(args[++i]);
-    } else if (args[i] == "--vanish-after" && has_value) {
-      const std::string& value = args[++i];
-      const auto [end, error] =
-          std::from_chars(value.data(), value.data() + value.size(), vanish_after_ms);
-      if (error != std::errc() || end != value.data() + value.size()) return Usage();
-    } else {
-      return Usage();
+bool ReadFile(const std::string& file, std::vector<uint8_t>& bytes) {
+  FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return false;
+  bytes.clear();
+  uint8_t block[4096];
+  size_t n = 0;
+  while ((n = std::fread(block, 1, sizeof block, in)) > 0)
+    bytes.insert(bytes.end(), block, block + n);
+  std::fclose(in);
+  return true;
+}
+
+void WaitForStop(const std::function<bool()>& present) {
+  while (!g_stop) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!present()) {
+      std::cout << "vanished" << std::endl;
+      return;
     }
   }
+}
 
+struct Options {
+  std::optional<ue::UnitKind> kind;
+  std::string flash, eeprom, save_flash, save_eeprom;
+  std::optional<std::pair<uint8_t, uint8_t>> version;
+  ue::SivrekOptions sivrek;
+  uint8_t stale_flags = 0;
+  bool log = false;
+  std::vector<std::string> answers;
+  int vanish_after_ms = -1;
+};
+
+bool ParseArgs(const std::vector<std::string>& args, Options& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--kind" && has_value) {
+      ue::UnitKind kind;
+      if (!ue::KindFromName(args[++i], kind)) return false;
+      o.kind = kind;
+    } else if (a == "--flash" && has_value) {
+      o.flash = args[++i];
+    } else if (a == "--eeprom" && has_value) {
+      o.eeprom = args[++i];
+    } else if (a == "--save-flash" && has_value) {
+      o.save_flash = args[++i];
+    } else if (a == "--save-eeprom" && has_value) {
+      o.save_eeprom = args[++i];
+    } else if (a == "--version" && has_value) {
+      const std::string& v = args[++i];
+      const size_t dot = v.find('.');
+      uint8_t hi = 0, lo = 0;
+      if (dot == std::string::npos || !ParseNumber(v.substr(0, dot), hi) ||
+          !ParseNumber(v.substr(dot + 1), lo)) {
+        return false;
+      }
+      o.version = std::pair{hi, lo};
+    } else if (a == "--tripbook") {
+      o.sivrek.tripbook = true;
+    } else if (a == "--paystation") {
+      o.sivrek.paystation = true;
+    } else if (a == "--gprs") {
+      o.sivrek.gprs = true;
+    } else if (a == "--wifi-ble") {
+      o.sivrek.wifi_ble = true;
+    } else if (a == "--no-cam") {
+      o.sivrek.cam = false;
+    } else if (a == "--stale-flags" && has_value) {
+      if (!ParseNumber(args[++i], o.stale_flags, 16)) return false;
+    } else if (a == "--log") {
+      o.log = true;
+    } else if (a == "--answer" && has_value) {
+      o.answers.push_back(args[++i]);
+    } else if (a == "--vanish-after" && has_value) {
+      if (!ParseNumber(args[++i], o.vanish_after_ms)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunUnit(const Options& o) {
+  ue::UnitDescription description = ue::DescribeUnit(*o.kind);
+  if (ue::IsSivrekKind(*o.kind)) {
+    const auto version = o.version.value_or(std::pair<uint8_t, uint8_t>{1, 9});
+    description = ue::DescribeSivrek(*o.kind, o.sivrek, version.first, version.second);
+    description.stale_flags = o.stale_flags;
+  }
+  if (!o.eeprom.empty() && !ReadFile(o.eeprom, description.eeprom)) {
+    std::cerr << "cannot read " << o.eeprom << '\n';
+    return 1;
+  }
+  ue::EmulatedUnit unit(std::move(description));
+  if (!o.flash.empty() && !unit.LoadFlash(o.flash)) {
+    std::cerr << "cannot load " << o.flash << " (missing, or larger than the flash)\n";
+    return 1;
+  }
+  std::cout << "device " << unit.Path() << " (" << unit.SlavePath() << ")" << std::endl;
+  size_t shown = 0;
+  const auto started = std::chrono::steady_clock::now();
+  WaitForStop([&] {
+    if (o.log) {
+      const std::vector<ue::HeardCommand> heard = unit.Heard();
+      for (; shown < heard.size(); ++shown) {
+        const ue::HeardCommand& c = heard[shown];
+        std::cout << "command " << c.letter << " address " << c.address << " length " << c.length
+                  << " at " << c.line_rate << " baud" << std::endl;
+      }
+    }
+    if (o.vanish_after_ms >= 0 && std::chrono::steady_clock::now() - started >=
+                                      std::chrono::milliseconds(o.vanish_after_ms)) {
+      unit.Unplug();
+    }
+    return unit.Present();
+  });
+  int result = 0;
+  if (!o.save_flash.empty() && !unit.SaveFlash(o.save_flash)) result = 1;
+  if (!o.save_eeprom.empty() && !unit.SaveEeprom(o.save_eeprom)) result = 1;
+  return result;
+}
+
+int RunScript(const Options& o) {
   auto behaviour = std::make_shared<LoggingBehaviour>();
-  for (const std::string& rule : answers) {
+  for (const std::string& rule : o.answers) {
     const size_t equals = rule.find('=');
-    std::optional<std::vector<uint8_t>> trigger = ParseHex(rule.substr(0, equals));
+    std::optional<std::vector<uint8_t>> trigger = ue::ParseHex(rule.substr(0, equals));
     std::optional<std::vector<uint8_t>> answer =
-        equals == std::string::npos ? std::nullopt : ParseHex(rule.substr(equals + 1));
+        equals == std::string::npos ? std::nullopt : ue::ParseHex(rule.substr(equals + 1));
     if (!trigger || !answer || trigger->empty()) {
       std::cerr << "bad --answer: " << rule << '\n';
       return 2;
     }
     behaviour->AddAnswer(std::move(*trigger), std::move(*answer));
   }
-
-  tools::unit_emulator::PtyUnit unit(behaviour);
+  ue::PtyUnit unit(behaviour);
   std::cout << "device " << unit.SlavePath() << std::endl;
-  if (vanish_after_ms >= 0) unit.VanishAfter(std::chrono::milliseconds(vanish_after_ms));
-
-  // Runs until stdin reaches its end or the unit has vanished.
-  for (;;) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 100) > 0) {
-      char ignored[256];
-      if (read(STDIN_FILENO, ignored, sizeof ignored) <= 0) break;
-    }
-    if (!unit.Present()) {
-      std::cout << "vanished" << std::endl;
-      break;
-    }
-  }
+  if (o.vanish_after_ms >= 0) unit.VanishAfter(std::chrono::milliseconds(o.vanish_after_ms));
+  WaitForStop([&] { return unit.Present(); });
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseArgs(std::vector<std::string>(argv + 1, argv + argc), options)) return Usage();
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  return options.kind ? RunUnit(options) : RunScript(options);
 }

@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr size_t kReadBlock = 65536;
 constexpr size_t kWriteBlock = 65536;
+constexpr int kLinePollMs = 2;
 
 [[noreturn]] void ThrowErrno(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -114,6 +117,24 @@ bool PtyUnit::WaitUntilSent(std::chrono::milliseconds timeout) const {
   return !vanished_ && outgoing_pos_ == outgoing_.size();
 }
 
+bool PtyUnit::WaitUntilDelivered(std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  if (!WaitUntilSent(timeout)) return false;
+  // The kernel hands written bytes to the other side's queue a little later, not at once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (vanished_) return false;
+      int waiting = 0;
+      // Our own hold on the slave shares its input queue with the host's descriptor.
+      if (ioctl(keeper_fd_, FIONREAD, &waiting) != 0 || waiting == 0) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void PtyUnit::Wake() const {
   const uint64_t one = 1;
   // A full counter already means "wake up"; nothing to do on failure.
@@ -129,6 +150,8 @@ void PtyUnit::CloseMaster() {
 
 void PtyUnit::Run() {
   std::vector<uint8_t> block(kReadBlock);
+  const bool watches_line = behaviour_ && behaviour_->WatchesLine();
+  std::optional<LineSettings> last_line;
   for (;;) {
     bool wants_out = false;
     int timeout_ms = -1;
@@ -147,6 +170,15 @@ void PtyUnit::Run() {
       if (vanish_at_) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*vanish_at_ - now).count();
         timeout_ms = static_cast<int>(std::min<int64_t>(left, INT_MAX));
+      }
+    }
+    if (watches_line) {
+      timeout_ms = timeout_ms < 0 ? kLinePollMs : std::min(timeout_ms, kLinePollMs);
+      const std::optional<LineSettings> line = ReadSlaveLineSettings(master_fd_);
+      if (line && (!last_line || line->rate != last_line->rate ||
+                   line->arbitrary_rate != last_line->arbitrary_rate)) {
+        last_line = line;
+        behaviour_->OnLineChanged(*line, *this);
       }
     }
     std::array<pollfd, 2> fds{

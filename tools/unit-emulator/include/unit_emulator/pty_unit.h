@@ -43,6 +43,9 @@ class PtyUnit final : public UnitLink {
   bool WaitForReceived(size_t count, std::chrono::milliseconds timeout) const;
   // Waits until every queued byte has been handed to the line; false on time-out or vanish.
   bool WaitUntilSent(std::chrono::milliseconds timeout) const;
+  // Waits until the host has also read every byte sent (nothing waits on its side of the line);
+  // false on time-out or vanish.
+  bool WaitUntilDelivered(std::chrono::milliseconds timeout) const;
 
  private:
   void Run();

@@ -30,6 +30,11 @@ class UnitBehaviour {
  public:
   virtual ~UnitBehaviour() = default;
   virtual void OnReceived(std::span<const uint8_t> bytes, UnitLink& link) = 0;
+  // Called on the I/O thread when the host's line settings differ from the last ones seen. The
+  // settings are polled every few milliseconds, so a change that the host undoes at once may
+  // not be seen; a behaviour that does not override this is never polled for.
+  virtual bool WatchesLine() const { return false; }
+  virtual void OnLineChanged(const LineSettings& /*line*/, UnitLink& /*link*/) {}
 };
 
 }  // namespace tools::unit_emulator

@@ -1,0 +1,129 @@
+// The firmware side of an emulated unit: parses the host's commands of its family, keeps its
+// memories, answers with the bytes the wire descriptions give and shows faults on request.
+// Thread-safe: the pseudo-terminal's I/O thread feeds it while a test reads its memories.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "unit_emulator/fault.h"
+#include "unit_emulator/unit_description.h"
+#include "unit_emulator/unit_link.h"
+
+namespace tools::unit_emulator {
+
+// One command as the unit understood it.
+struct HeardCommand {
+  char letter = 0;
+  // Sivrek d, e, s, o: address; f, g, t, u: EEPROM start; j: block; m: sound; n: speed type.
+  // Pathvane E, G: address; C: speed value; H: block size; I: EEPROM start.
+  uint32_t address = 0;
+  // Bytes asked for or given: Sivrek d, e, s, o, f, g, t, u; Pathvane G, I.
+  uint32_t length = 0;
+  uint32_t line_rate = 0;  // the host's line speed when the command was heard
+};
+
+class UnitModel : public UnitBehaviour {
+ public:
+  explicit UnitModel(UnitDescription description);
+
+  void OnReceived(std::span<const uint8_t> bytes, UnitLink& link) override;
+  bool WatchesLine() const override { return true; }
+  void OnLineChanged(const LineSettings& line, UnitLink& link) override;
+
+  // Called when the unit pulls its own plug (an unplug fault, a restart that takes the unit
+  // away): `return_after` set means it comes back after that long. Without a handler the link
+  // vanishes at once and for good.
+  using UnplugHandler =
+      std::function<void(UnitLink& link, std::optional<std::chrono::milliseconds> return_after)>;
+  void SetUnplugHandler(UnplugHandler handler);
+  // Power cycle: forgets what was half heard, leaves pass-through, clears the error flags and
+  // takes the power-on line speed again. Memories are kept.
+  void PowerOn();
+
+  void Inject(Fault fault);
+  void ClearFaults();
+  size_t PendingFaults() const;
+
+  const UnitDescription& Description() const { return description_; }
+  std::vector<uint8_t> Flash() const;
+  std::vector<uint8_t> FlashRange(uint32_t address, uint32_t count) const;
+  void WriteFlash(uint32_t address, std::span<const uint8_t> bytes);
+  std::vector<uint8_t> Eeprom() const;
+  void SetEeprom(std::vector<uint8_t> bytes);
+  std::vector<uint8_t> ProgramFlashData() const;
+  void WriteRam(uint32_t address, std::span<const uint8_t> bytes);
+
+  std::vector<HeardCommand> Heard() const;
+  void ClearHeard();
+  uint8_t ErrorFlags() const;
+  bool InPassThrough() const;
+  std::vector<uint8_t> PassedThrough() const;  // what the host sent while in pass-through
+  std::vector<uint8_t> SoundsPlayed() const;
+  // Speed the older Pathvane models listen at now (0 for units that hear at any speed).
+  uint32_t ListeningRate() const;
+  size_t IgnoredBlocks() const;  // blocks heard at a speed the unit does not listen at
+  size_t Restarts() const;
+
+ private:
+  struct Reply {
+    std::vector<uint8_t> bytes;
+    std::chrono::milliseconds delay{0};
+    bool unplug = false;
+    std::optional<std::chrono::milliseconds> return_after;
+  };
+  // Faults that apply to one command, taken from the pending list.
+  struct ActiveFaults {
+    std::vector<Fault> faults;
+    const Fault* Find(Fault::Kind kind) const;
+    uint8_t Flags() const;
+  };
+
+  ActiveFaults TakeFaults(char letter, std::optional<uint32_t> address);
+  void Finish(std::vector<uint8_t> answer, const ActiveFaults& active, std::vector<Reply>& out);
+
+  // Takes the host's bytes as commands or, in pass-through, as traffic for the GPS receiver
+  // or the radio module.
+  void Take(std::span<const uint8_t> bytes, uint32_t rate, std::vector<Reply>& out);
+  // Family parsers; they stop when a command hands the link over. called with the lock held, append
+  // replies.
+  void HearSivrek(uint32_t rate, std::vector<Reply>& out);
+  void RunSivrek(std::span<const uint8_t> command, uint32_t rate, std::vector<Reply>& out);
+  void HearPathvane(uint32_t rate, std::vector<Reply>& out);
+  void RunPathvane(char letter, std::span<const uint8_t> args, uint32_t rate,
+                   std::vector<Reply>& out);
+
+  // Whether bytes sent at the host's line speed reach the firmware intact.
+  bool Hears(uint32_t host_rate) const;
+  void Deliver(const std::vector<Reply>& replies, UnitLink& link);
+  void Restart();
+
+  UnitDescription description_;
+  mutable std::mutex mutex_;
+  UnplugHandler unplug_handler_;
+
+  std::list<Fault> faults_;
+  std::vector<HeardCommand> heard_commands_;
+  std::vector<uint8_t> pending_;  // bytes of a command not yet complete
+  std::chrono::steady_clock::time_point last_byte_{};
+  bool unplugged_ = false;  // pulled its plug; deaf until powered on again
+
+  uint8_t error_flags_ = 0;
+  bool pass_through_ = false;
+  std::vector<uint8_t> passed_through_;
+  std::vector<uint8_t> sounds_;
+  size_t restarts_ = 0;
+
+  uint32_t listening_rate_ = 0;
+  size_t ignored_blocks_ = 0;
+  uint32_t pathvane_address_ = 0;
+  std::optional<uint32_t> block_size_;
+};
+
+}  // namespace tools::unit_emulator
