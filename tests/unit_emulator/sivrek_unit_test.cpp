@@ -3,6 +3,7 @@
 
 #include "host_end.h"
 #include "unit_emulator/emulated_unit.h"
+#include "unit_emulator/scripted_behaviour.h"
 
 namespace unit_emulator_test {
 namespace {
@@ -201,12 +202,17 @@ TEST(SivrekUnitTest, CommandBHandsTheLinkOverUntilTheThreeHundredBaudStep) {
   ue::UnitDescription description = ue::DescribeUnit(ue::UnitKind::kSivrek32Mbit);
   description.strict_pass_through = true;
   ue::EmulatedUnit unit(std::move(description));
+  // A receiver behind the unit that answers its firmware query.
+  auto receiver = std::make_shared<ue::ScriptedBehaviour>();
+  receiver->AddAnswer(Text("$PMTK605*31\r\n"), Text("$PMTK705,AXN_1.0,0003*00\r\n"));
+  unit.Model().SetPassThroughPeer(receiver);
   HostEnd host(unit.Path());
   ASSERT_TRUE(host.Open());
   ASSERT_TRUE(host.Write(Sivrek('k')));
   EXPECT_EQ(host.Read(3).size(), 3u);
   ASSERT_TRUE(host.Write(Sivrek('b')));
   ASSERT_TRUE(host.Write("$PMTK605*31\r\n"));
+  EXPECT_EQ(host.Read(26), Text("$PMTK705,AXN_1.0,0003*00\r\n"));
   ASSERT_TRUE(host.Write(Sivrek('a')));
   EXPECT_TRUE(host.ReadFor(std::chrono::milliseconds(300)).empty());
   EXPECT_TRUE(unit.Model().InPassThrough());
@@ -216,6 +222,10 @@ TEST(SivrekUnitTest, CommandBHandsTheLinkOverUntilTheThreeHundredBaudStep) {
   ASSERT_TRUE(host.SetRate(9600));
   ASSERT_TRUE(host.Write(Sivrek('a')));
   EXPECT_EQ(host.Read(7).back(), kAck);
+  const std::vector<uint32_t> rates = unit.Model().LineRates();
+  ASSERT_GE(rates.size(), 3u);
+  EXPECT_EQ(rates[rates.size() - 2], 300u);
+  EXPECT_EQ(rates.back(), 9600u);
   const Bytes passed = unit.Model().PassedThrough();
   ASSERT_GE(passed.size(), 13u);
   EXPECT_EQ(std::string(passed.begin(), passed.begin() + 13), "$PMTK605*31\r\n");

@@ -64,6 +64,8 @@ void UnitModel::OnReceived(std::span<const uint8_t> bytes, UnitLink& link) {
   const std::optional<LineSettings> line = link.Line();
   const uint32_t rate = line ? line->rate : 0;
   std::vector<Reply> replies;
+  std::vector<uint8_t> for_peer;
+  std::shared_ptr<UnitBehaviour> peer;
   {
     std::lock_guard lock(mutex_);
     if (unplugged_) return;
@@ -76,12 +78,15 @@ void UnitModel::OnReceived(std::span<const uint8_t> bytes, UnitLink& link) {
       pending_.clear();
       return;
     }
-    Take(bytes, rate, replies);
+    Take(bytes, rate, replies, for_peer);
+    peer = peer_;
   }
   Deliver(replies, link);
+  if (peer && !for_peer.empty()) peer->OnReceived(for_peer, link);
 }
 
-void UnitModel::Take(std::span<const uint8_t> bytes, uint32_t rate, std::vector<Reply>& out) {
+void UnitModel::Take(std::span<const uint8_t> bytes, uint32_t rate, std::vector<Reply>& out,
+                     std::vector<uint8_t>& for_peer) {
   const bool sivrek = IsSivrekKind(description_.kind);
   const uint8_t identify[] = {sivrek ? uint8_t{'*'} : uint8_t{'&'},
                               sivrek ? uint8_t{'a'} : uint8_t{'A'}};
@@ -100,6 +105,7 @@ void UnitModel::Take(std::span<const uint8_t> bytes, uint32_t rate, std::vector<
       continue;
     }
     passed_through_.insert(passed_through_.end(), incoming.begin(), incoming.end());
+    for_peer.insert(for_peer.end(), incoming.begin(), incoming.end());
     if (description_.strict_pass_through) return;
     pending_.insert(pending_.end(), incoming.begin(), incoming.end());
     incoming.clear();
@@ -120,6 +126,7 @@ void UnitModel::Take(std::span<const uint8_t> bytes, uint32_t rate, std::vector<
 
 void UnitModel::OnLineChanged(const LineSettings& line, UnitLink& /*link*/) {
   std::lock_guard lock(mutex_);
+  line_rates_.push_back(line.rate);
   // The 300-baud step tells a unit in pass-through to take commands again.
   if (pass_through_ && line.rate == 300) {
     pass_through_ = false;
@@ -209,6 +216,16 @@ void UnitModel::Finish(std::vector<uint8_t> answer, const ActiveFaults& active,
   if (!reply.bytes.empty() || reply.unplug || reply.delay.count() > 0) {
     out.push_back(std::move(reply));
   }
+}
+
+void UnitModel::SetPassThroughPeer(std::shared_ptr<UnitBehaviour> peer) {
+  std::lock_guard lock(mutex_);
+  peer_ = std::move(peer);
+}
+
+std::vector<uint32_t> UnitModel::LineRates() const {
+  std::lock_guard lock(mutex_);
+  return line_rates_;
 }
 
 void UnitModel::Inject(Fault fault) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -47,6 +48,10 @@ class UnitModel : public UnitBehaviour {
   // takes the power-on line speed again. Memories are kept.
   void PowerOn();
 
+  // Who hears the host while the unit has handed the link over (a GPS receiver or radio module
+  // emulation); it answers through the same link. Without one the bytes are only recorded.
+  void SetPassThroughPeer(std::shared_ptr<UnitBehaviour> peer);
+
   void Inject(Fault fault);
   void ClearFaults();
   size_t PendingFaults() const;
@@ -66,6 +71,8 @@ class UnitModel : public UnitBehaviour {
   bool InPassThrough() const;
   std::vector<uint8_t> PassedThrough() const;  // what the host sent while in pass-through
   std::vector<uint8_t> SoundsPlayed() const;
+  // Every line speed the host set, in order, as polled (the first is the one found at start).
+  std::vector<uint32_t> LineRates() const;
   // Speed the older Pathvane models listen at now (0 for units that hear at any speed).
   uint32_t ListeningRate() const;
   size_t IgnoredBlocks() const;  // blocks heard at a speed the unit does not listen at
@@ -90,7 +97,8 @@ class UnitModel : public UnitBehaviour {
 
   // Takes the host's bytes as commands or, in pass-through, as traffic for the GPS receiver
   // or the radio module.
-  void Take(std::span<const uint8_t> bytes, uint32_t rate, std::vector<Reply>& out);
+  void Take(std::span<const uint8_t> bytes, uint32_t rate, std::vector<Reply>& out,
+            std::vector<uint8_t>& for_peer);
   // Family parsers; they stop when a command hands the link over. called with the lock held, append
   // replies.
   void HearSivrek(uint32_t rate, std::vector<Reply>& out);
@@ -117,6 +125,8 @@ class UnitModel : public UnitBehaviour {
   uint8_t error_flags_ = 0;
   bool pass_through_ = false;
   std::vector<uint8_t> passed_through_;
+  std::shared_ptr<UnitBehaviour> peer_;
+  std::vector<uint32_t> line_rates_;
   std::vector<uint8_t> sounds_;
   size_t restarts_ = 0;
 
