@@ -120,7 +120,7 @@ TEST_P(FtdiSpeedTest, HearsOnlyAtItsSpeed) {
   ASSERT_TRUE(host.Open());
   ASSERT_TRUE(host.Write("&A\r\n"));
   EXPECT_TRUE(host.ReadFor(milliseconds(300)).empty());
-  EXPECT_GE(unit.Model().IgnoredBlocks(), 1u);
+  EXPECT_TRUE(Eventually([&] { return unit.Model().IgnoredBlocks() >= 1u; }));
 
   ASSERT_TRUE(host.SetRate(c.listening_rate));
   EXPECT_EQ(Ask(host, "&A\r\n", 1), PathvaneText({0x00}));
@@ -129,7 +129,7 @@ TEST_P(FtdiSpeedTest, HearsOnlyAtItsSpeed) {
 
   ASSERT_TRUE(host.Write("&C01\r\n"));
   EXPECT_TRUE(host.ReadFor(milliseconds(100)).empty());
-  EXPECT_EQ(unit.Model().ListeningRate(), 250000u);
+  EXPECT_TRUE(Eventually([&] { return unit.Model().ListeningRate() == 250000u; }));
   ASSERT_TRUE(host.Write("&B\r\n"));  // still at the old speed: not heard
   EXPECT_TRUE(host.ReadFor(milliseconds(300)).empty());
   ASSERT_TRUE(host.SetRate(250000));
@@ -143,7 +143,11 @@ TEST_P(FtdiSpeedTest, HearsOnlyAtItsSpeed) {
             c.kind == ue::UnitKind::kPathvaneFtdi9600 ? "02" : "01");
 
   ASSERT_TRUE(host.Write(c.back_command));
-  std::this_thread::sleep_for(milliseconds(100));
+  // 500000 / 52 and 500000 / 104: within a few per cent of the nominal speeds.
+  ASSERT_TRUE(Eventually([&] {
+    const uint32_t rate = unit.Model().ListeningRate();
+    return rate > c.listening_rate && rate < c.listening_rate * 101 / 100;
+  }));
   ASSERT_TRUE(host.SetRate(c.listening_rate));
   EXPECT_EQ(Ask(host, "&B\r\n", 18), first);
 }

@@ -63,7 +63,15 @@ TEST(PlugTest, UnplugFaultWithReturnAndRestartWithAbsence) {
     EXPECT_TRUE(host.HungUp());
   }
   EXPECT_EQ(unit.Model().Restarts(), 1u);
+  // Comes back with new firmware.
+  unit.Model().SetIdentification({2, 3, 1, 0x00, 0x02, 0x02});
   ASSERT_TRUE(unit.WaitPresent(true, milliseconds(3000)));
+  {
+    HostEnd host(unit.Path());
+    ASSERT_TRUE(host.Open());
+    ASSERT_TRUE(host.Write(Sivrek('a')));
+    EXPECT_EQ(host.Read(7), (Bytes{2, 3, 1, 0x00, 0x02, 0x02, kAck}));
+  }
 
   unit.Inject(ue::Fault::Unplug(0, milliseconds(200)).On('a'));
   {
@@ -86,8 +94,7 @@ TEST(PlugTest, RestartAfterPowerOnForgetsFlagsAndSpeed) {
     HostEnd host(unit.Path(), 4800);
     ASSERT_TRUE(host.Open());
     ASSERT_TRUE(host.Write("&C01\r\n"));
-    std::this_thread::sleep_for(milliseconds(100));
-    EXPECT_EQ(unit.Model().ListeningRate(), 250000u);
+    EXPECT_TRUE(Eventually([&] { return unit.Model().ListeningRate() == 250000u; }));
   }
   unit.Unplug();
   unit.PlugIn();

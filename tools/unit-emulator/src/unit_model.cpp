@@ -218,6 +218,11 @@ void UnitModel::Finish(std::vector<uint8_t> answer, const ActiveFaults& active,
   }
 }
 
+void UnitModel::SetIdentification(std::vector<uint8_t> record) {
+  std::lock_guard lock(mutex_);
+  description_.identification = std::move(record);
+}
+
 void UnitModel::SetPassThroughPeer(std::shared_ptr<UnitBehaviour> peer) {
   std::lock_guard lock(mutex_);
   peer_ = std::move(peer);

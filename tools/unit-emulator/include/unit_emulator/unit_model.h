@@ -56,7 +56,11 @@ class UnitModel : public UnitBehaviour {
   void ClearFaults();
   size_t PendingFaults() const;
 
+  // The description as built; memories and identification change under the lock, so read
+  // them through the accessors below.
   const UnitDescription& Description() const { return description_; }
+  // New firmware, as after an update: the identification answered from now on.
+  void SetIdentification(std::vector<uint8_t> record);
   std::vector<uint8_t> Flash() const;
   std::vector<uint8_t> FlashRange(uint32_t address, uint32_t count) const;
   void WriteFlash(uint32_t address, std::span<const uint8_t> bytes);
