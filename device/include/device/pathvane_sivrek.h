@@ -51,6 +51,19 @@ class TPathvaneSivrek {
   TPathvaneSivrek(const TPathvaneSivrek&) = delete;
   TPathvaneSivrek& operator=(const TPathvaneSivrek&) = delete;
 
+  // --- Driving journal (journal_*.cpp). Begin of the journal block.
+  // A unit time stamp (UTC, two-digit year) into local time, correcting the
+  // 1024-week rollover; the date bytes are rewritten when corrected.
+  bool GoodDateTime(uint8_t& Year, uint8_t& Month, uint8_t& Day, uint8_t& Hour, uint8_t& Minute,
+                    uint8_t& Second, TDateTime& DateTime);
+  // Pairs the first logmax points into trips and legs, reports every
+  // rejected point as a status line and fills LogData; the points are a copy.
+  int32_t LogBookToLogData(std::vector<LogBook> lb, int32_t logmax);
+  // Checks Pathvane trips one by one into LogData; returns the number accepted.
+  // The date bytes of the records are rewritten when corrected.
+  int32_t PathvaneTripsToLogData(std::vector<LOGPOS>& trips);
+  // --- End of the journal block.
+
   // --- Status, progress and background work (callable from any thread,
   // except HideVisual/RestoreVisual: only by the thread running the operation).
   void ShowMemo(const std::string& S);

@@ -1,0 +1,33 @@
+// The reference moment and the UTC-to-local conversion used while a batch of
+// journal time stamps is examined. "Now" is read once, from the program's
+// clock, so that every point of one journal is judged against the same
+// moment and a journal is not split by a clock tick.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/datetime.h"
+
+class TPathvaneSivrek;
+
+class JournalTime {
+ public:
+  JournalTime();
+  // Local date-time of the moment the batch began.
+  TDateTime Now() const { return now_; }
+  // Same result as platform::UtcToLocal. The offset from UTC is looked up
+  // once per hour of UTC time; zone transitions fall on whole hours or are
+  // at least an hour apart, so both ends of the hour are checked.
+  TDateTime ToLocal(TDateTime utc);
+
+ private:
+  TDateTime now_;
+  int64_t cached_hour_ = INT64_MIN;  // UTC hour number whose offset is cached
+  int64_t cached_offset_ms_ = 0;
+  bool cached_offset_valid_ = false;
+};
+
+// GoodDateTime judged against the batch's moment and conversion.
+bool GoodDateTimeAt(TPathvaneSivrek& device, JournalTime& time, uint8_t& Year, uint8_t& Month,
+                    uint8_t& Day, uint8_t& Hour, uint8_t& Minute, uint8_t& Second,
+                    TDateTime& DateTime);

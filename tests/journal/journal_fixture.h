@@ -1,0 +1,63 @@
+// A device object on the headless user-interface services with a recording
+// status list, a fixed time zone (Central European, with summer time) and a
+// clock standing still at 15 June 2026 12:00 local time (10:00 UTC).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "device/journal_records.h"
+#include "device/pathvane_sivrek.h"
+#include "platform/clock.h"
+#include "platform/datetime.h"
+#include "platform/headless_ui.h"
+
+inline constexpr const char* kTestTimeZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+class JournalTest : public ::testing::Test {
+ protected:
+  JournalTest() {
+    if (const char* tz = std::getenv("TZ")) saved_tz_ = tz;
+    setenv("TZ", kTestTimeZone, 1);
+    tzset();
+    platform::InstallUi(&ui_);
+    platform::SetClock(&clock_);
+    device_->Status = &status_;
+  }
+  ~JournalTest() override {
+    ui_.WaitPoolIdle();
+    ui_.PumpMain();
+    device_.reset();
+    platform::SetClock(nullptr);
+    platform::InstallUi(nullptr);
+    if (saved_tz_) {
+      setenv("TZ", saved_tz_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+  // 15 June 2026 12:00 local.
+  static TDateTime LocalNow() { return platform::EncodeDateTime(2026, 6, 15, 12, 0, 0); }
+
+  platform::HeadlessUi ui_{1};
+  platform::FixedClock clock_{LocalNow()};
+  std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
+  platform::RecordingStringList status_;
+
+ private:
+  std::optional<std::string> saved_tz_;
+};
+
+// A unit time stamp (two-digit year) of a UTC date-time.
+inline DATETIME Stamp(int year, int month, int day, int hour, int minute, int second) {
+  return DATETIME{static_cast<uint8_t>(year % 100), static_cast<uint8_t>(month),
+                  static_cast<uint8_t>(day),        static_cast<uint8_t>(hour),
+                  static_cast<uint8_t>(minute),     static_cast<uint8_t>(second)};
+}
