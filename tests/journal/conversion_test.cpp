@@ -254,3 +254,18 @@ TEST_F(JournalTest, ConversionWithoutStatusListStillConverts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Newfoundland moves its clocks at 02:00 local, which is half past a UTC hour.
+TEST_F(JournalTest, ConversionFollowsAZoneTransitionInsideAnHour) {
+  setenv("TZ", "NST3:30NDT,M3.2.0,M11.1.0", 1);
+  tzset();
+  LogBook start = WithTime(Point(kStart, kLatA, 0, 0), Stamp(2025, 3, 9, 5, 10, 0));
+  LogBook end = WithTime(Point(kEnd, kLatB, 0, 3000), Stamp(2025, 3, 9, 5, 50, 0));
+  ASSERT_EQ(device_->LogBookToLogData({start, end}, 2), 1);
+  EXPECT_DOUBLE_EQ(device_->LogData[0].StartTid, platform::EncodeDateTime(2025, 3, 9, 1, 40, 0));
+  EXPECT_DOUBLE_EQ(device_->LogData[0].SlutTid, platform::EncodeDateTime(2025, 3, 9, 3, 20, 0));
+}
+
+}  // namespace
