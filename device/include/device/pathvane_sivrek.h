@@ -78,8 +78,12 @@ class TPathvaneSivrek {
   void HideVisual();
   void RestoreVisual();
 
-  // --- Connection.
+  // --- Connection and identification (connect*.cpp, disconnect.cpp, baud.cpp).
   bool Disconnect();
+  // The first standard line speed within 5 % of `baud`, or 0.
+  static uint32_t GoodBaud(uint32_t baud);
+  // `Test` lies within 0.95 x `Baud` ... 1.05 x `Baud`, both ends included.
+  static bool NearBaud(uint32_t Test, uint32_t Baud);
 
   // --- Host hooks. Memo, Bar and Status are read afresh by closures that run
   // later on the main thread, while the operation's thread may switch them
