@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build clang-format pkg-config
+  build-essential cmake ninja-build clang-format pkg-config ccache
   # tests
   libgtest-dev googletest
   # window
