@@ -39,10 +39,11 @@ int64_t MsBetween(TDateTime from, TDateTime to) {
 
 }  // namespace
 
-int32_t TPathvaneSivrek::LogBookToLogData(std::vector<LogBook> points, int32_t logmax) {
+int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, int32_t logmax) {
   // Never look past the points handed in.
   if (logmax < 0) logmax = 0;
-  if (static_cast<std::size_t>(logmax) > points.size()) logmax = static_cast<int32_t>(points.size());
+  if (static_cast<std::size_t>(logmax) > points.size())
+    logmax = static_cast<int32_t>(points.size());
   LogData.resize(static_cast<std::size_t>(logmax));
 
   JournalTime time;
@@ -65,7 +66,9 @@ int32_t TPathvaneSivrek::LogBookToLogData(std::vector<LogBook> points, int32_t l
     }
     if (pos >= logmax) break;
 
-    LogBook& start = points[static_cast<std::size_t>(pos)];
+    // Each point is examined in a copy: correcting its date must not change
+    // the caller's points.
+    LogBook start = points[static_cast<std::size_t>(pos)];
     TripbookDataStruct& trip = LogData[static_cast<std::size_t>(i)];
     bool failed = false;
     if (!GoodLatLon(start.Pos.lat, start.Pos.lon)) {
@@ -97,7 +100,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(std::vector<LogBook> points, int32_t l
     LegState state = LegState::kOpen;
 
     for (++pos; pos < logmax && points[static_cast<std::size_t>(pos)].Rec != kRecStart; ++pos) {
-      LogBook& point = points[static_cast<std::size_t>(pos)];
+      LogBook point = points[static_cast<std::size_t>(pos)];
       TripbookDataStruct& leg = LogData[static_cast<std::size_t>(i)];
       failed = false;
       if (!GoodLatLon(point.Pos.lat, point.Pos.lon)) {

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int64_t kMsPerDay = 86'400'000;
-constexpr int64_t kMsPerHour = 3'600'000;
 
 int64_t FloorDiv(int64_t a, int64_t b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
@@ -33,11 +32,11 @@ JournalTime::JournalTime() : now_(platform::CurrentClock().Now()) {}
 
 TDateTime JournalTime::ToLocal(TDateTime utc) {
   const int64_t utc_ms = ToMs(utc);
-  const int64_t hour = FloorDiv(utc_ms, kMsPerHour);
-  if (hour != cached_hour_) {
-    cached_hour_ = hour;
-    const int64_t first = OffsetMsAt(hour * kMsPerHour);
-    const int64_t last = OffsetMsAt(hour * kMsPerHour + kMsPerHour - 1000);
+  const int64_t day = FloorDiv(utc_ms, kMsPerDay);
+  if (day != cached_day_) {
+    cached_day_ = day;
+    const int64_t first = OffsetMsAt(day * kMsPerDay);
+    const int64_t last = OffsetMsAt(day * kMsPerDay + kMsPerDay - 1000);
     cached_offset_valid_ = first == last;
     cached_offset_ms_ = first;
   }

@@ -15,14 +15,15 @@ class JournalTime {
   JournalTime();
   // Local date-time of the moment the batch began.
   TDateTime Now() const { return now_; }
-  // Same result as platform::UtcToLocal. The offset from UTC is looked up
-  // once per hour of UTC time; zone transitions fall on whole hours or are
-  // at least an hour apart, so both ends of the hour are checked.
+  // Same result as platform::UtcToLocal. The offset from UTC is looked up at
+  // both ends of each UTC day met; when they agree it holds for the whole day
+  // (zone transitions are weeks apart), otherwise every time stamp of that
+  // day is converted on its own.
   TDateTime ToLocal(TDateTime utc);
 
  private:
   TDateTime now_;
-  int64_t cached_hour_ = INT64_MIN;  // UTC hour number whose offset is cached
+  int64_t cached_day_ = INT64_MIN;  // UTC day number whose offset is cached
   int64_t cached_offset_ms_ = 0;
   bool cached_offset_valid_ = false;
 };

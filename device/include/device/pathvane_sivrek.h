@@ -57,8 +57,9 @@ class TPathvaneSivrek {
   bool GoodDateTime(uint8_t& Year, uint8_t& Month, uint8_t& Day, uint8_t& Hour, uint8_t& Minute,
                     uint8_t& Second, TDateTime& DateTime);
   // Pairs the first logmax points into trips and legs, reports every
-  // rejected point as a status line and fills LogData; the points are a copy.
-  int32_t LogBookToLogData(std::vector<LogBook> lb, int32_t logmax);
+  // rejected point as a status line and fills LogData; the caller's points
+  // are not changed.
+  int32_t LogBookToLogData(const std::vector<LogBook>& lb, int32_t logmax);
   // Checks Pathvane trips one by one into LogData; returns the number accepted.
   // The date bytes of the records are rewritten when corrected.
   int32_t PathvaneTripsToLogData(std::vector<LOGPOS>& trips);
