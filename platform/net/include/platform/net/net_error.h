@@ -1,0 +1,31 @@
+// Errors raised by the network components. Each carries a stable, readable
+// type name for reports of the form "type: message".
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+class NetError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+  virtual const char* TypeName() const noexcept { return "NetError"; }
+};
+
+// The request did not complete: name resolution, connection, TLS, time-out,
+// a connection dropped before the answer was complete, an unsupported URL.
+class HttpTransportError : public NetError {
+ public:
+  using NetError::NetError;
+  const char* TypeName() const noexcept override { return "HttpTransportError"; }
+};
+
+// The certificate-validation handler refused the server's certificate.
+class CertificateRefusedError : public HttpTransportError {
+ public:
+  using HttpTransportError::HttpTransportError;
+  const char* TypeName() const noexcept override { return "CertificateRefusedError"; }
+};
+
+}  // namespace platform
