@@ -45,6 +45,17 @@ std::string Excerpt(const std::vector<uint8_t>& body) {
   return text;
 }
 
+// One path segment; "." and ".." are written as %2E so that nothing on the
+// way reads them as steps in the path.
+std::string PathSegment(const std::string& text) {
+  if (!text.empty() && text.find_first_not_of('.') == std::string::npos) {
+    std::string encoded;
+    for (std::size_t i = 0; i < text.size(); ++i) encoded += "%2E";
+    return encoded;
+  }
+  return platform::PercentEncode(text);
+}
+
 const char* KindName(RestDataType type) {
   switch (type) {
     case RestDataType::Boolean:
@@ -156,7 +167,7 @@ std::string RestCommand::RequestUrl(const std::string& request_filter) const {
     const RestParamDeclaration& declaration = parameter.Declaration();
     if (declaration.Direction != RestParamDirection::Input) continue;
     if (declaration.DataType == RestDataType::Stream) continue;
-    url += "/" + platform::PercentEncode(parameter.PathText());
+    url += "/" + PathSegment(parameter.PathText());
   }
   if (!request_filter.empty()) url += "?" + request_filter;
   return url;

@@ -361,6 +361,8 @@ void SupportService::Start() {
   }
   if (port_ <= 0) throw std::runtime_error("support service: cannot bind");
   thread_ = std::thread([this] { impl_->server->listen_after_bind(); });
+  // stop() only reaches a server that is already listening.
+  while (!impl_->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void SupportService::Stop() {

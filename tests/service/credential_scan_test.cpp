@@ -1,0 +1,104 @@
+// No plain credential of the test build may be found in any built program or
+// library: the window program when it is built, the service library, the
+// tools, and a probe that links the stored arrays.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "service/secret_vault.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Credentials of the test build that cannot occur by chance in a program. The
+// user names "tbf" and "quillon" and the host "127.0.0.1" also appear as
+// ordinary words and addresses, so they are checked only in stored form.
+struct Credential {
+  const char* id_name;
+  const char* plain;
+};
+constexpr Credential kCredentials[] = {
+    {"sidApiPassword", "pw-test1"},
+    {"sidSivrekUser", "sivrek-u"},
+    {"sidSivrekPassword", "sivrek-p"},
+    {"sidQuillonPassword", "quillon-pw"},
+};
+
+bool IsBinary(const std::string& head) {
+  return head.rfind(
+             "\x7f"
+             "ELF",
+             0) == 0 ||
+         head.rfind("!<arch>", 0) == 0;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (error) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::ifstream in(path, std::ios::binary);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+std::vector<fs::path> BuiltBinaries() {
+  std::vector<fs::path> found;
+  std::stringstream roots(TBF_SCAN_ROOTS);
+  std::string root;
+  while (std::getline(roots, root, '|')) {
+    std::error_code error;
+    if (!fs::is_directory(root, error)) continue;  // the window program may not be built
+    for (auto it = fs::recursive_directory_iterator(root, error);
+         it != fs::recursive_directory_iterator(); it.increment(error)) {
+      if (error || !it->is_regular_file(error)) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      std::string head(8, '\0');
+      in.read(head.data(), 8);
+      if (IsBinary(head)) found.push_back(it->path());
+    }
+  }
+  found.emplace_back(TBF_SECRETS_PROBE);
+  return found;
+}
+
+// Names the credential found in `bytes`, or "" (never the credential itself).
+std::string FoundCredential(const std::string& bytes) {
+  for (const Credential& credential : kCredentials) {
+    if (bytes.find(credential.plain) != std::string::npos) return credential.id_name;
+  }
+  return "";
+}
+
+TEST(CredentialScan, NoBuiltBinaryHoldsAPlainCredential) {
+  const std::vector<fs::path> binaries = BuiltBinaries();
+  EXPECT_GE(binaries.size(), 3u);  // at least the libraries and the probe
+  for (const fs::path& binary : binaries) {
+    const std::string found = FoundCredential(ReadAll(binary));
+    EXPECT_EQ(found, "") << binary << " holds the plain value of " << found;
+  }
+}
+
+TEST(CredentialScan, TheProbeHoldsTheStoredFormAndTheScanWouldSeeAPlainOne) {
+  const std::string probe = ReadAll(TBF_SECRETS_PROBE);
+  const auto stored = service::StoredSecret(sidApiPassword);
+  ASSERT_FALSE(stored.empty());
+  EXPECT_NE(probe.find(std::string(stored.begin(), stored.end())), std::string::npos);
+
+  const fs::path planted = fs::temp_directory_path() / "tbf-credential-scan-planted.bin";
+  {
+    std::ofstream out(planted, std::ios::binary);
+    out << "\x7f"
+           "ELF padding "
+        << kCredentials[0].plain << " more";
+  }
+  EXPECT_EQ(FoundCredential(ReadAll(planted)), "sidApiPassword");
+  fs::remove(planted);
+}
+
+}  // namespace
