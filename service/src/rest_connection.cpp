@@ -275,49 +275,49 @@ void RestCommand::ExecuteCache(const std::string& request_filter) {
   ReturnValue().SetString(connection_.CacheStore(std::move(result[0])));
 }
 
-// ---- RestConnection --------------------------------------------------------
+// ---- TDSRestConnection --------------------------------------------------------
 
-RestConnection::RestConnection()
+TDSRestConnection::TDSRestConnection()
     : host_(build_settings::kRestHost), port_(build_settings::kRestPort) {}
 
-RestConnection::~RestConnection() {
+TDSRestConnection::~TDSRestConnection() {
   WipeString(user_name_);
   WipeString(password_);
 }
 
-void RestConnection::SetUserName(std::string user_name) {
+void TDSRestConnection::SetUserName(std::string user_name) {
   WipeString(user_name_);
   user_name_ = std::move(user_name);
 }
 
-void RestConnection::SetPassword(std::string password) {
+void TDSRestConnection::SetPassword(std::string password) {
   WipeString(password_);
   password_ = std::move(password);
 }
 
-void RestConnection::SetOnValidateCertificate(platform::CertificateValidationEvent handler) {
+void TDSRestConnection::SetOnValidateCertificate(platform::CertificateValidationEvent handler) {
   http_.SetOnValidateServerCertificate(std::move(handler));
 }
 
-void RestConnection::SetExtraTrustFile(std::string path) {
+void TDSRestConnection::SetExtraTrustFile(std::string path) {
   http_.SetExtraTrustFile(std::move(path));
 }
 
-void RestConnection::SetTimeouts(int64_t connect_ms, int64_t idle_ms) {
+void TDSRestConnection::SetTimeouts(int64_t connect_ms, int64_t idle_ms) {
   http_.SetTimeouts(connect_ms, idle_ms);
 }
 
-std::unique_ptr<RestCommand> RestConnection::CreateCommand() {
+std::unique_ptr<RestCommand> TDSRestConnection::CreateCommand() {
   return std::make_unique<RestCommand>(*this);
 }
 
-std::string RestConnection::BaseUrl() const {
+std::string TDSRestConnection::BaseUrl() const {
   const bool bracket = host_.find(':') != std::string::npos;  // IPv6 literal
   return protocol_ + "://" + (bracket ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_) +
          "/" + url_path_;
 }
 
-platform::HttpResponse RestConnection::Send(platform::HttpExchange exchange) {
+platform::HttpResponse TDSRestConnection::Send(platform::HttpExchange exchange) {
   exchange.UserName = user_name_;
   exchange.Password = password_;
   platform::HttpResponse response;
@@ -333,14 +333,14 @@ platform::HttpResponse RestConnection::Send(platform::HttpExchange exchange) {
   return response;
 }
 
-std::string RestConnection::CacheStore(nlohmann::json value) {
+std::string TDSRestConnection::CacheStore(nlohmann::json value) {
   std::lock_guard lock(cache_mutex_);
   const std::string path = "/datasnap/cache/" + std::to_string(next_cache_item_++);
   cache_[path] = std::move(value);
   return path;
 }
 
-const nlohmann::json* RestConnection::CacheItem(const std::string& path) const {
+const nlohmann::json* TDSRestConnection::CacheItem(const std::string& path) const {
   std::lock_guard lock(cache_mutex_);
   const auto found = cache_.find(path);
   return found == cache_.end() ? nullptr : &found->second;

@@ -18,10 +18,10 @@ RestParamDeclaration Returns(RestDataType type, const char* type_name) {
 
 }  // namespace
 
-TServerMethods1Client::TServerMethods1Client(service::RestConnection& ARestConnection)
+TServerMethods1Client::TServerMethods1Client(service::TDSRestConnection& ARestConnection)
     : TServerMethods1Client(ARestConnection, true) {}
 
-TServerMethods1Client::TServerMethods1Client(service::RestConnection& ARestConnection,
+TServerMethods1Client::TServerMethods1Client(service::TDSRestConnection& ARestConnection,
                                              bool AInstanceOwner)
     : RestClientBase(ARestConnection, AInstanceOwner) {}
 

@@ -44,7 +44,7 @@ class CertGuardHandshakeTest : public ::testing::TestWithParam<HandshakeCase> {
 
 // Calls ClientIP through a REST connection guarded by `guard`.
 void CallThroughGuard(TCertGuard& guard, const std::string& host, int port) {
-  service::RestConnection rest;
+  service::TDSRestConnection rest;
   rest.SetHost(host);
   rest.SetPort(static_cast<uint16_t>(port));
   rest.SetExtraTrustFile(Pki().root_file);

@@ -25,11 +25,11 @@ class RestConnectionTest : public ::testing::Test {
   }
 
   std::unique_ptr<tools::support_service::SupportService> service_;
-  service::RestConnection rest_;
+  service::TDSRestConnection rest_;
 };
 
 TEST(RestConnectionSettings, DefaultsComeFromTheBuild) {
-  service::RestConnection rest;
+  service::TDSRestConnection rest;
   EXPECT_EQ(rest.Protocol(), "https");
   EXPECT_EQ(rest.Host(), build_settings::kRestHost);
   EXPECT_EQ(rest.Port(), build_settings::kRestPort);

@@ -31,7 +31,7 @@ class ServerMethodsClientTest : public ::testing::Test {
   }
 
   std::unique_ptr<tools::support_service::SupportService> service_;
-  service::RestConnection rest_;
+  service::TDSRestConnection rest_;
 };
 
 TEST_F(ServerMethodsClientTest, EveryMethodReachesTheService) {

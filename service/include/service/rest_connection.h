@@ -20,7 +20,7 @@
 
 namespace service {
 
-class RestConnection;
+class TDSRestConnection;
 
 enum class RestParamDirection : int32_t { Input = 1, ReturnValue = 4 };
 
@@ -87,7 +87,7 @@ class RestParameter {
 
 class RestCommand {
  public:
-  explicit RestCommand(RestConnection& connection) : connection_(connection) {}
+  explicit RestCommand(TDSRestConnection& connection) : connection_(connection) {}
 
   std::string RequestType = "GET";  // "GET" or "POST"
   std::string Text;                 // "TServerMethods1.DatabaseDate"
@@ -114,18 +114,18 @@ class RestCommand {
   nlohmann::json Send(const std::string& request_filter);
   void StoreResult(RestParameter& target, const nlohmann::json& value);
 
-  RestConnection& connection_;
+  TDSRestConnection& connection_;
   bool prepared_ = false;
   std::vector<RestParameter> parameters_;
 };
 
-class RestConnection {
+class TDSRestConnection {
  public:
   // Host and port from the build settings, "https", "api/server.dll".
-  RestConnection();
-  ~RestConnection();
-  RestConnection(const RestConnection&) = delete;
-  RestConnection& operator=(const RestConnection&) = delete;
+  TDSRestConnection();
+  virtual ~TDSRestConnection();
+  TDSRestConnection(const TDSRestConnection&) = delete;
+  TDSRestConnection& operator=(const TDSRestConnection&) = delete;
 
   const std::string& Protocol() const { return protocol_; }
   const std::string& Host() const { return host_; }

@@ -16,7 +16,7 @@ namespace service {
 // The framework's client base: the connection and the instance-owner flag.
 class RestClientBase {
  public:
-  RestClientBase(RestConnection& connection, bool instance_owner)
+  RestClientBase(TDSRestConnection& connection, bool instance_owner)
       : FConnection(&connection), FInstanceOwner(instance_owner) {}
   virtual ~RestClientBase() = default;
   RestClientBase(const RestClientBase&) = delete;
@@ -25,7 +25,7 @@ class RestClientBase {
   bool InstanceOwner() const { return FInstanceOwner; }
 
  protected:
-  RestConnection* FConnection;
+  TDSRestConnection* FConnection;
   bool FInstanceOwner;
 };
 
@@ -72,14 +72,14 @@ class JsonArrayResult {
 // Reference to a JSON array kept in the connection's cache.
 class CachedJsonArray {
  public:
-  CachedJsonArray(const RestConnection& connection, std::string path)
+  CachedJsonArray(const TDSRestConnection& connection, std::string path)
       : connection_(&connection), path_(std::move(path)) {}
   const std::string& Path() const { return path_; }
   // The array, or nullptr when the cache holds no such item.
   const nlohmann::json* GetValue() const { return connection_->CacheItem(path_); }
 
  private:
-  const RestConnection* connection_;
+  const TDSRestConnection* connection_;
   std::string path_;
 };
 
@@ -88,8 +88,8 @@ class CachedJsonArray {
 class TServerMethods1Client : public service::RestClientBase {
  public:
   // Instance owner true.
-  explicit TServerMethods1Client(service::RestConnection& ARestConnection);
-  TServerMethods1Client(service::RestConnection& ARestConnection, bool AInstanceOwner);
+  explicit TServerMethods1Client(service::TDSRestConnection& ARestConnection);
+  TServerMethods1Client(service::TDSRestConnection& ARestConnection, bool AInstanceOwner);
   ~TServerMethods1Client() override;
 
   std::string ClientIP(const std::string& ARequestFilter = "");
