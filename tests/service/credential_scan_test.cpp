@@ -1,8 +1,10 @@
-// No plain credential of the test build may be found in any built program or
-// library: the window program when it is built, the service library, the
-// tools, and a probe that links the stored arrays.
+// No plain credential of the test build may be found in the built program or
+// the libraries it is made of: the window program when it is built, the
+// service, device and platform libraries, and a probe that links the stored
+// arrays. (Tools and test servers are not part of the program.)
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,10 +69,22 @@ std::vector<fs::path> BuiltBinaries() {
   return found;
 }
 
-// Names the credential found in `bytes`, or "" (never the credential itself).
+bool IsWordByte(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+}
+
+// Names the credential found in `bytes` as a word of its own (so "sivrek-p"
+// is not found inside "sivrek-pic"), or "" (never the credential itself).
 std::string FoundCredential(const std::string& bytes) {
   for (const Credential& credential : kCredentials) {
-    if (bytes.find(credential.plain) != std::string::npos) return credential.id_name;
+    const std::string plain = credential.plain;
+    for (std::size_t at = bytes.find(plain); at != std::string::npos;
+         at = bytes.find(plain, at + 1)) {
+      const bool starts = at == 0 || !IsWordByte(bytes[at - 1]);
+      const std::size_t end = at + plain.size();
+      const bool ends = end == bytes.size() || !IsWordByte(bytes[end]);
+      if (starts && ends) return credential.id_name;
+    }
   }
   return "";
 }
@@ -98,6 +112,7 @@ TEST(CredentialScan, TheProbeHoldsTheStoredFormAndTheScanWouldSeeAPlainOne) {
         << kCredentials[0].plain << " more";
   }
   EXPECT_EQ(FoundCredential(ReadAll(planted)), "sidApiPassword");
+  EXPECT_EQ(FoundCredential("a sivrek-pic32 b"), "");
   fs::remove(planted);
 }
 
