@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,28 @@ class TPathvaneSivrek {
   void RunAsync(std::function<void()> Work, std::function<void()> OnDone);
   void HideVisual();
   void RestoreVisual();
+
+  // --- Position records: Pic32 floats, time stamps, record conversions, speed and
+  // bearing codes, country lookup and one-line texts (device/position_*.h).
+  static Pic32 FloatToPic32(float Value);
+  static float Pic32ToFloat(const Pic32& Value);
+  static bool TryPic32ToFloat(const Pic32& Value, float& AResult);
+  static TimeStamp DateTimeToTimeStamp(TDateTime dt);
+  static TDateTime TimeStampToDateTime(const TimeStamp& ts);
+  static FileRecord KameraPosToFileRecord(const KameraPos& kp);
+  static KameraPos FileRecordToKameraPos(const FileRecord& fr);
+  static FileRecord MemPosToFileRecord(const MemPos& mp);
+  static MemPos FileRecordToMemPos(const FileRecord& fr);
+  static uint16_t DecodeSpeedbits(uint8_t data);
+  static float BearingToDegrees(uint8_t charbear);
+  static uint8_t GetXmlBearing(uint8_t b);
+  static std::string BearingBitsToName(uint8_t Bearing);
+  static bool PointInPoly(float Lat, float Lon, std::span<const float> LatArray,
+                          std::span<const float> LonArray);
+  static std::string GetCountry(float lat, float lon);
+  static std::string DisplayCam(const FileRecord& CamPos);
+  static std::string DisplayCam(const KameraPos& CamPos);
+  // --- End of the position-record block.
 
   // --- Connection and identification (connect*.cpp, disconnect.cpp, baud.cpp).
   bool Disconnect();
