@@ -109,6 +109,61 @@ class TPathvaneSivrek {
   // `Test` lies within 0.95 x `Baud` ... 1.05 x `Baud`, both ends included.
   static bool NearBaud(uint32_t Test, uint32_t Baud);
 
+  // --- Command framing and acknowledgement (command_*.cpp, sivrek_ack.cpp, waiting.cpp).
+  // Building: AddSivrekCommand and AddPathvaneCommand start a new command in
+  // UtBuffer, the others append. A command that would not fit the buffer is
+  // refused when it is sent.
+  void AddSivrekCommand(uint8_t ch);
+  void AddSivrek24int(uint32_t n);
+  void AddSivrek16int(uint16_t s);
+  void AddSivrekChar(uint8_t ch);
+  void AddSivrekData(const uint8_t* buffer, uint16_t size);
+  void AddPathvaneCommand(uint8_t ch);
+  void AddPathvaneByte(uint8_t ch);
+  void AddPathvaneData(const uint8_t* buffer, uint16_t size);
+  void AddPathvane24(uint32_t n);
+  void AddPathvane16(uint16_t n);
+  // Sending and receiving.
+  bool SendCommand();
+  bool SendPathvaneCommand();
+  uint32_t ReceiveData(uint32_t Bytes);
+  int32_t GetPathvaneAnswer(int32_t Bytes);
+  bool GetSivrekAckNack(bool GetErrorStatus, bool ClearErrors, bool GetFromPort, uint8_t ch);
+  bool SivrekAckIgnoreGPSUART(uint8_t ch);
+  bool ClearSivrekNack();
+  bool ClearRxBuffer(int32_t Save);
+  uint8_t ReceiveChar();
+  bool WaitForChar(uint8_t ch);
+  void WaitMs(uint32_t ms);
+  bool SendBuffer(const uint8_t* buffer, uint32_t numtosend);
+  bool CatchMessage(uint8_t StartChar, uint16_t MessageLength, uint8_t* buffer, uint32_t TimeOut);
+  bool Flush();
+  bool SetTimeouts(uint32_t ReadIntervalTimeout, uint32_t ReadTotalTimeoutMultiplier,
+                   uint32_t ReadTotalTimeoutConstant, uint32_t WriteTotalTimeoutMultiplier,
+                   uint32_t WriteTotalTimeoutConstant);
+  int32_t CharsInReceiveBuffer();
+  void ClearReceiveBuffer();
+  void SetBaud(int32_t Baud);
+  static bool IsHex(uint8_t ch);
+  // Pathvane address pointer and block size (commands E and H).
+  bool SetPathvaneAddress(uint32_t Address);
+  bool SetPathvaneBlockSize(uint16_t BlockSize);
+
+  // --- Flash and RAM transfer (flash_read.cpp, flash_program.cpp, ram_read.cpp).
+  // A unit whose page size is unknown (0) cannot be written in pages; ProgramFlash refuses it
+  // with this code and text instead of cutting the range into pages.
+  static constexpr int32_t kErrorPageSizeUnknown = -10;
+  static constexpr const char* kPageSizeUnknownText =
+      "Flashminnets sidstorlek är okänd, kan inte programmera";
+  bool ReadFlash(uint32_t Address, uint32_t BytesToRead, uint8_t* buffer);
+  bool ProgramFlash(int32_t Address, int32_t BytesToProgram, const uint8_t* buffer, bool Verify);
+  bool ReadSivrekRamByte(uint32_t address, uint8_t& b);
+  bool ReadSivrekRamWord(uint32_t address, uint16_t& b);
+  bool ReadSivrekRamLongShort(uint32_t address, uint32_t& u);
+  bool ReadSivrekRamLong(uint32_t address, uint32_t& u);
+  bool ReadSivrekRamFloat(uint32_t address, float& f);
+  bool ReadSivrekRamBuffer(uint32_t address, uint8_t* buffer, uint16_t size);
+
   // --- Host hooks. Memo, Bar and Status are read afresh by closures that run
   // later on the main thread, while the operation's thread may switch them
   // (HideVisual), so they are atomic pointers. All hooks except Rest are
@@ -238,6 +293,14 @@ class TPathvaneSivrek {
   bool GoodFlashMap = false;
 
  private:
+  // Protocol internals (see the framing and flash files).
+  bool FCommandOverflow = false;  // the command being built did not fit UtBuffer
+  bool ReadSivrekFlash(uint32_t Address, uint32_t BytesToRead, uint8_t* buffer);
+  bool ReadPathvaneFlash(uint32_t Address, uint32_t BytesToRead, uint8_t* buffer,
+                         bool report_progress);
+  bool ProgramSivrekFlash(uint32_t Address, uint32_t BytesToProgram, const uint8_t* buffer);
+  bool ProgramPathvaneFlash(uint32_t Address, uint32_t BytesToProgram, const uint8_t* buffer);
+  bool AppendToCommand(const uint8_t* bytes, size_t count);
   platform::Stopwatch FBarSW;            // time since the last progress update passed on
   std::unique_ptr<TNorcom> FSerialPort;  // the port this object created
 };
