@@ -50,7 +50,9 @@ bool TPathvaneSivrek::CatchMessage(uint8_t StartChar, uint16_t MessageLength, ui
   while (!Cancelled) {
     const int64_t left = int64_t{TimeOut} - stopwatch.ElapsedMs();
     if (left <= 0) break;
-    if (port.ReadAvailable(1, static_cast<uint32_t>(left)) == 0) {
+    // Short slices, so that Cancelled is noticed while the line is quiet.
+    const int64_t slice = std::min(left, kWaitSliceMs);
+    if (port.ReadAvailable(1, static_cast<uint32_t>(slice)) == 0) {
       if (!port.PortOpen) break;
       continue;
     }

@@ -1,0 +1,74 @@
+// A device object whose serial port is open on the slave side of a unit's pseudo-terminal.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/norcom.h"
+#include "device/pathvane_sivrek.h"
+#include "platform/headless_ui.h"
+#include "platform/timing.h"
+#include "unit_emulator/pty_unit.h"
+#include "unit_emulator/scripted_behaviour.h"
+
+namespace protocol_test {
+
+inline std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+inline std::vector<uint8_t> Pattern(size_t count, uint32_t seed = 1) {
+  std::vector<uint8_t> bytes(count);
+  for (size_t i = 0; i < count; ++i) {
+    seed = seed * 1103515245U + 12345U;
+    bytes[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
+class ProtocolTest : public ::testing::Test {
+ protected:
+  ProtocolTest() { platform::InstallUi(&ui_); }
+  ~ProtocolTest() override {
+    if (Norcom()->PortOpen) Norcom()->ClosePort();
+    device_.reset();
+    unit_.reset();
+    platform::InstallUi(nullptr);
+  }
+
+  // Starts `behaviour` on a new pseudo-terminal and opens the device object's port on it.
+  void Open(std::shared_ptr<tools::unit_emulator::UnitBehaviour> behaviour) {
+    unit_ = std::make_unique<tools::unit_emulator::PtyUnit>(std::move(behaviour));
+    ASSERT_TRUE(Norcom()->DirectOpen(unit_->SlavePath(), 9600));
+    device_->IsConnected = true;
+  }
+
+  // A unit that answers fixed triggers with fixed bytes.
+  std::shared_ptr<tools::unit_emulator::ScriptedBehaviour> OpenScripted() {
+    auto script = std::make_shared<tools::unit_emulator::ScriptedBehaviour>();
+    Open(script);
+    return script;
+  }
+
+  TNorcom& Port() { return *Norcom(); }
+
+  // Waits until `count` bytes are waiting at the host's end (a pty passes bytes on with a
+  // short delay); true when exactly that many are there.
+  bool WaitForWaiting(uint32_t count) {
+    for (int i = 0; i < 300 && Port().RxQue() < count; ++i) platform::SleepMs(10);
+    return Port().RxQue() == count;
+  }
+
+  // Shorter read allowances for answers that are meant never to come.
+  void UseShortTimeouts() { device_->SetTimeouts(0, 2, 200, 2, 1000); }
+
+  platform::HeadlessUi ui_{1};
+  std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
+  std::unique_ptr<tools::unit_emulator::PtyUnit> unit_;
+};
+
+}  // namespace protocol_test
