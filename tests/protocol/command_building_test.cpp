@@ -1,6 +1,7 @@
 // What the builders put on the wire, checked at the unit's end of a pseudo-terminal.
 #include <chrono>
 #include <functional>
+#include <ostream>
 
 #include "protocol_fixture.h"
 
@@ -14,6 +15,10 @@ struct BuildCase {
   std::function<void(TPathvaneSivrek&)> build;
   std::vector<uint8_t> wire;
 };
+
+void PrintTo(const BuildCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CommandBuildingTest : public ProtocolTest, public ::testing::WithParamInterface<BuildCase> {};
 

@@ -1,5 +1,6 @@
 // Receiving answers: Sivrek raw bytes, Pathvane hex pairs, settling the input.
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "protocol_fixture.h"
@@ -54,6 +55,10 @@ struct HexCase {
   std::vector<uint8_t> decoded;
 };
 
+void PrintTo(const HexCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class PathvaneAnswerTest : public ProtocolTest, public ::testing::WithParamInterface<HexCase> {};
 
 TEST_P(PathvaneAnswerTest, Decodes) {
@@ -84,6 +89,10 @@ struct SettleCase {
   bool result;
   int32_t error;
 };
+
+void PrintTo(const SettleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ClearRxBufferTest : public ProtocolTest, public ::testing::WithParamInterface<SettleCase> {};
 

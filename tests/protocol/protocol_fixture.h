@@ -63,8 +63,9 @@ class ProtocolTest : public ::testing::Test {
     return Port().RxQue() == count;
   }
 
-  // Shorter read allowances for answers that are meant never to come.
-  void UseShortTimeouts() { device_->SetTimeouts(0, 2, 200, 2, 1000); }
+  // Short read allowances (300 ms whatever the length) for answers that are meant never to
+  // come; a pty moves even the longest answer well within them.
+  void UseShortTimeouts() { device_->SetTimeouts(0, 0, 300, 2, 1000); }
 
   platform::HeadlessUi ui_{1};
   std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();

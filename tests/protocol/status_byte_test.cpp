@@ -1,6 +1,7 @@
 // Judging Sivrek status bytes: ACK, NAK with the "*c" error-flag query, anything else.
 #include <chrono>
 #include <optional>
+#include <ostream>
 
 #include "protocol_fixture.h"
 
@@ -28,6 +29,10 @@ struct StatusCase {
   int32_t gps_errors;
   uint8_t error_char = 0;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StatusByteTest : public ProtocolTest, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -137,6 +142,10 @@ struct ClearNackCase {
   int32_t error;
   uint8_t error_char;
 };
+
+void PrintTo(const ClearNackCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ClearSivrekNackTest : public ProtocolTest,
                             public ::testing::WithParamInterface<ClearNackCase> {};

@@ -75,9 +75,9 @@ void TestUnitBase::SetFilter(AnswerFilter filter) {
   filter_ = std::move(filter);
 }
 
-void SivrekTestUnit::QueueNak(uint8_t flags) {
+void SivrekTestUnit::QueueNak(char letter, uint8_t flags) {
   std::lock_guard lock(mutex_);
-  naks_.push_back(flags);
+  naks_.emplace_back(letter, flags);
 }
 
 void SivrekTestUnit::SetWrongCheckValues(int count) {
@@ -85,10 +85,12 @@ void SivrekTestUnit::SetWrongCheckValues(int count) {
   wrong_check_values_ = count;
 }
 
-uint8_t SivrekTestUnit::Status() {
-  if (naks_.empty()) return 0x06;
-  reported_flags_ = naks_.front();
-  naks_.pop_front();
+uint8_t SivrekTestUnit::Status(char letter) {
+  const auto nak = std::find_if(naks_.begin(), naks_.end(),
+                                [letter](const auto& queued) { return queued.first == letter; });
+  if (nak == naks_.end()) return 0x06;
+  reported_flags_ = nak->second;
+  naks_.erase(nak);
   return 0x15;
 }
 
@@ -126,7 +128,7 @@ size_t SivrekTestUnit::Parse(const std::vector<uint8_t>& pending, HeardCommand& 
   switch (letter) {
     case 'a':
       answer = {2, 1, 3, 0, 0, 0x06};
-      answer.back() = Status();
+      answer.back() = Status(letter);
       break;
     case 'c':
       answer = {reported_flags_, 0x06};
@@ -136,7 +138,7 @@ size_t SivrekTestUnit::Parse(const std::vector<uint8_t>& pending, HeardCommand& 
       if (in_flash) {
         std::copy_n(pending.begin() + 8, length, flash_.begin() + address);
       }
-      answer = {Status()};
+      answer = {Status(letter)};
       break;
     case 'e':
       if (in_flash) {
@@ -144,7 +146,7 @@ size_t SivrekTestUnit::Parse(const std::vector<uint8_t>& pending, HeardCommand& 
       } else {
         answer.assign(length, 0xFF);
       }
-      answer.push_back(Status());
+      answer.push_back(Status(letter));
       break;
     case 's': {
       uint8_t value = in_flash ? Check(flash_.data() + address, length) : 0;
@@ -152,7 +154,7 @@ size_t SivrekTestUnit::Parse(const std::vector<uint8_t>& pending, HeardCommand& 
         --wrong_check_values_;
         value = static_cast<uint8_t>(~value);
       }
-      answer = {value, Status()};
+      answer = {value, Status(letter)};
       break;
     }
     case 'o': {
@@ -161,11 +163,11 @@ size_t SivrekTestUnit::Parse(const std::vector<uint8_t>& pending, HeardCommand& 
       for (uint32_t i = 0; i < command.length; ++i) {
         answer.push_back(ram[(command.address + i) % ram.size()]);
       }
-      answer.push_back(Status());
+      answer.push_back(Status(letter));
       break;
     }
     default:
-      answer = {Status()};
+      answer = {Status(letter)};
       break;
   }
   return size;

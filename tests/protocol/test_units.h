@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "unit_emulator/unit_link.h"
@@ -55,8 +56,9 @@ class TestUnitBase : public tools::unit_emulator::UnitBehaviour {
 class SivrekTestUnit : public TestUnitBase {
  public:
   explicit SivrekTestUnit(size_t flash_size = 1 << 20) : TestUnitBase(flash_size) {}
-  // Each queued value makes one later status byte a NAK whose "*c" answer reports it.
-  void QueueNak(uint8_t flags);
+  // Each queued value makes the status byte of one later command `letter` a NAK whose "*c"
+  // answer reports `flags`.
+  void QueueNak(char letter, uint8_t flags);
   // The next `count` answers to command s carry a wrong check value.
   void SetWrongCheckValues(int count);
   std::vector<uint8_t> ram = std::vector<uint8_t>(256);
@@ -66,8 +68,8 @@ class SivrekTestUnit : public TestUnitBase {
                std::vector<uint8_t>& answer) override;
 
  private:
-  uint8_t Status();
-  std::deque<uint8_t> naks_;
+  uint8_t Status(char letter);
+  std::deque<std::pair<char, uint8_t>> naks_;
   uint8_t reported_flags_ = 0;
   int wrong_check_values_ = 0;
 };
