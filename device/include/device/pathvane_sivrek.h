@@ -164,6 +164,34 @@ class TPathvaneSivrek {
   bool ReadSivrekRamFloat(uint32_t address, float& f);
   bool ReadSivrekRamBuffer(uint32_t address, uint8_t* buffer, uint16_t size);
 
+  // --- GPS receiver and radio module pass-through (gps_*.cpp, radio_module.cpp).
+  // While the unit passes its link through, no unit command may be sent; the host speaks the
+  // receiver's or the module's own protocol at GPSbaud or WIFIbaud. Leaving goes through the
+  // 300-baud step.
+  bool EnableGPS(bool ClearBuffer);
+  bool DisableGPS();
+  bool ResetGPS();
+  // Sends S, "*", its checksum as two upper-case hex digits, CR LF.
+  bool SendGPS(const std::string& S);
+  bool ReceiveGPS(const std::string& Lookfor, std::string& Response, int32_t Maxwait);
+  // Waits for a sentence that begins with Lookfor and has a correct checksum; with Glonass,
+  // "$GN" sentences also match a pattern that begins with "$GP". A wrong or malformed checksum
+  // ends the wait with false, the sentence in Response.
+  bool ReceiveGPS(const std::string& Lookfor, std::string& Response, int32_t Maxwait,
+                  bool Glonass);
+  // Field `Msg` of a sentence (0 = its name); empty past the last field.
+  static std::string GetNMEA(const std::string& NMEA_Str, int32_t Msg);
+  bool IdentifyGPS();
+  bool GetGpsUpdateRate(bool JumpToGpsMode);
+  bool ChangeBaudAndRate(int32_t new_baud, int32_t new_rate, bool JumpToGpsMode);
+  bool EnableWifi();
+  bool DisableWIFI();
+  bool SendATcommand(const std::string& S, bool WaitForOK = false, uint32_t timeout = 1000);
+  // Sends the bytes of Data as they are; false for more than the port's transmit buffer.
+  bool SendString(const std::string& Data);
+  // Waits for a CR LF terminated line that begins with LookFor; every line goes to the memo.
+  bool GetATResponse(const std::string& LookFor, uint32_t timeout);
+
   // --- Host hooks. Memo, Bar and Status are read afresh by closures that run
   // later on the main thread, while the operation's thread may switch them
   // (HideVisual), so they are atomic pointers. All hooks except Rest are

@@ -53,6 +53,11 @@ PtyUnit::PtyUnit(std::shared_ptr<UnitBehaviour> behaviour) : behaviour_(std::mov
     if (wake_fd_ >= 0) close(wake_fd_);
     throw std::system_error(saved, std::generic_category(), "pseudo-terminal set-up");
   }
+  // Packet mode tells a behaviour that watches the line when the host flushes its buffers.
+  if (behaviour_ && behaviour_->WatchesLine()) {
+    int on = 1;
+    packet_mode_ = ioctl(master_fd_, TIOCPKT, &on) == 0;
+  }
   io_thread_ = std::thread([this] { Run(); });
 }
 
@@ -180,6 +185,7 @@ void PtyUnit::Run() {
         last_line = line;
         behaviour_->OnLineChanged(*line, *this);
       }
+      behaviour_->OnIdle(*this);
     }
     std::array<pollfd, 2> fds{
         {{master_fd_, static_cast<short>(POLLIN | (wants_out ? POLLOUT : 0)), 0},
@@ -191,8 +197,15 @@ void PtyUnit::Run() {
     }
     if ((fds[0].revents & POLLIN) != 0) {
       const ssize_t n = read(master_fd_, block.data(), block.size());
-      if (n > 0) {
-        const std::span<const uint8_t> heard(block.data(), static_cast<size_t>(n));
+      std::span<const uint8_t> heard(block.data(), n > 0 ? static_cast<size_t>(n) : 0);
+      if (packet_mode_ && !heard.empty()) {
+        const uint8_t status = heard[0];
+        heard = heard.subspan(1);
+        if ((status & (TIOCPKT_FLUSHREAD | TIOCPKT_FLUSHWRITE)) != 0 && behaviour_) {
+          behaviour_->OnHostFlushed(*this);
+        }
+      }
+      if (!heard.empty()) {
         {
           std::lock_guard lock(mutex_);
           received_.insert(received_.end(), heard.begin(), heard.end());

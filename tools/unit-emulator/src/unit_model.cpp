@@ -69,6 +69,7 @@ void UnitModel::OnReceived(std::span<const uint8_t> bytes, UnitLink& link) {
   {
     std::lock_guard lock(mutex_);
     if (unplugged_) return;
+    lost_handover_at_.reset();
     const auto now = std::chrono::steady_clock::now();
     if (!pending_.empty() && now - last_byte_ > kCommandGap) pending_.clear();
     last_byte_ = now;

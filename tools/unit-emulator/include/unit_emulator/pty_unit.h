@@ -64,6 +64,7 @@ class PtyUnit final : public UnitLink {
   std::vector<uint8_t> received_;
   std::vector<uint8_t> outgoing_;
   size_t outgoing_pos_ = 0;
+  bool packet_mode_ = false;  // reads carry a status byte first (TIOCPKT)
   bool vanish_requested_ = false;
   bool vanished_ = false;
   std::optional<std::chrono::steady_clock::time_point> vanish_at_;

@@ -35,6 +35,13 @@ class UnitBehaviour {
   // not be seen; a behaviour that does not override this is never polled for.
   virtual bool WatchesLine() const { return false; }
   virtual void OnLineChanged(const LineSettings& /*line*/, UnitLink& /*link*/) {}
+  // Called on the I/O thread every few milliseconds, for behaviours that watch the line: a
+  // chance to send something of the behaviour's own accord.
+  virtual void OnIdle(UnitLink& /*link*/) {}
+  // Called on the I/O thread, for behaviours that watch the line, when the host has discarded
+  // its pending input or output. On a pseudo-terminal that discards bytes the host had written
+  // and drained but the unit had not read yet, which a real line would have delivered.
+  virtual void OnHostFlushed(UnitLink& /*link*/) {}
 };
 
 }  // namespace tools::unit_emulator

@@ -51,6 +51,10 @@ class UnitModel : public UnitBehaviour {
   // Who hears the host while the unit has handed the link over (a GPS receiver or radio module
   // emulation); it answers through the same link. Without one the bytes are only recorded.
   void SetPassThroughPeer(std::shared_ptr<UnitBehaviour> peer);
+  // The peer sends of its own accord while the unit passes the link through (pass_through.cpp).
+  void OnIdle(UnitLink& link) override;
+  // A Sivrek b lost in a pseudo-terminal flush is taken as heard (pass_through.cpp).
+  void OnHostFlushed(UnitLink& link) override;
 
   void Inject(Fault fault);
   void ClearFaults();
@@ -130,6 +134,8 @@ class UnitModel : public UnitBehaviour {
   bool pass_through_ = false;
   std::vector<uint8_t> passed_through_;
   std::shared_ptr<UnitBehaviour> peer_;
+  // When a hand-over command is taken as lost in a flush (see OnHostFlushed).
+  std::optional<std::chrono::steady_clock::time_point> lost_handover_at_;
   std::vector<uint32_t> line_rates_;
   std::vector<uint8_t> sounds_;
   size_t restarts_ = 0;
