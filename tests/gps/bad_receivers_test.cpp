@@ -34,7 +34,11 @@ class BadReceiver : public GpsTest, public ::testing::WithParamInterface<BadCase
       case Misbehaviour::kWrongSpeed:
         break;
       case Misbehaviour::kVanish:
+        // Gone before the waits start, with nothing of the receiver's left on the line.
+        receiver_->Silence(true);
         unit_->UnplugFor(std::chrono::seconds(30));
+        ASSERT_TRUE(unit_->WaitPresent(false, std::chrono::seconds(5)));
+        device_->ClearReceiveBuffer();
         break;
     }
   }
