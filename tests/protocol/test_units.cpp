@@ -113,6 +113,23 @@ size_t SivrekTestUnit::Parse(const std::vector<uint8_t>& pending, HeardCommand& 
     case 'o':
       size = 7;
       break;
+    case 'g':
+      size = 4;
+      break;
+    case 'u':
+      size = 6;
+      break;
+    case 'f':
+      if (pending.size() < 4) return 0;
+      size = 4 + size_t{pending[3]};
+      break;
+    case 't':
+      if (pending.size() < 6) return 0;
+      size = 6 + Le(pending, 4, 2);
+      break;
+    case 'j':
+      size = 3 + 64;
+      break;
     default:
       break;
   }
@@ -166,11 +183,54 @@ size_t SivrekTestUnit::Parse(const std::vector<uint8_t>& pending, HeardCommand& 
       answer.push_back(Status(letter));
       break;
     }
+    case 'g':
+    case 'u':
+    case 'f':
+    case 't': {
+      const bool wide = letter == 'u' || letter == 't';
+      command.address = wide ? Le(pending, 2, 2) : pending[2];
+      command.length = wide ? Le(pending, 4, 2) : pending[3];
+      const size_t data_at = wide ? 6 : 4;
+      const bool fits = size_t{command.address} + command.length <= eeprom.size();
+      if (letter == 'f' || letter == 't') {
+        if (fits) {
+          std::copy_n(pending.begin() + static_cast<std::ptrdiff_t>(data_at), command.length,
+                      eeprom.begin() + command.address);
+        }
+      } else if (fits) {
+        answer.assign(eeprom.begin() + command.address,
+                      eeprom.begin() + command.address + command.length);
+      }
+      answer.push_back(Status(letter));
+      break;
+    }
+    case 'i':
+      answer = program_data;
+      answer.push_back(Status(letter));
+      break;
+    case 'j':
+      command.address = pending[2];
+      command.length = 64;
+      if (size_t{pending[2]} * 64 + 64 <= program_data.size()) {
+        std::copy_n(pending.begin() + 3, 64, program_data.begin() + pending[2] * 64);
+      }
+      answer = {Status(letter)};
+      break;
     default:
       answer = {Status(letter)};
       break;
   }
   return size;
+}
+
+std::vector<uint8_t> SivrekTestUnit::Eeprom() const {
+  std::lock_guard lock(mutex_);
+  return eeprom;
+}
+
+std::vector<uint8_t> PathvaneTestUnit::Eeprom() const {
+  std::lock_guard lock(mutex_);
+  return eeprom;
 }
 
 void PathvaneTestUnit::QueueWriteResult(uint8_t result) {
@@ -236,6 +296,17 @@ size_t PathvaneTestUnit::Parse(const std::vector<uint8_t>& pending, HeardCommand
       AppendHex(answer, result);
       break;
     }
+    case 'J':
+      for (uint8_t byte : eeprom) AppendHex(answer, byte);
+      break;
+    case 'I':
+      command.address = args.empty() ? 0 : args[0];
+      command.length = static_cast<uint32_t>(args.empty() ? 0 : args.size() - 1);
+      if (size_t{command.address} + command.length <= eeprom.size()) {
+        std::copy(args.begin() + 1, args.end(), eeprom.begin() + command.address);
+      }
+      AppendHex(answer, 0);
+      break;
     default:
       break;
   }

@@ -62,6 +62,10 @@ class SivrekTestUnit : public TestUnitBase {
   // The next `count` answers to command s carry a wrong check value.
   void SetWrongCheckValues(int count);
   std::vector<uint8_t> ram = std::vector<uint8_t>(256);
+  // EEPROM (commands g, u, f, t) and program-flash data (i, j); read only between commands.
+  std::vector<uint8_t> eeprom = std::vector<uint8_t>(512);
+  std::vector<uint8_t> program_data = std::vector<uint8_t>(256);
+  std::vector<uint8_t> Eeprom() const;
 
  protected:
   size_t Parse(const std::vector<uint8_t>& pending, HeardCommand& command,
@@ -79,6 +83,10 @@ class PathvaneTestUnit : public TestUnitBase {
   explicit PathvaneTestUnit(size_t flash_size = 540672) : TestUnitBase(flash_size) {}
   // Answer byte of the next write commands G (0 = programmed).
   void QueueWriteResult(uint8_t result);
+  // EEPROM: command J answers the first `eeprom_answer` bytes (the host reads eepromsize + 1);
+  // command I writes into it.
+  std::vector<uint8_t> eeprom = std::vector<uint8_t>(129);
+  std::vector<uint8_t> Eeprom() const;
 
  protected:
   size_t Parse(const std::vector<uint8_t>& pending, HeardCommand& command,

@@ -192,6 +192,26 @@ class TPathvaneSivrek {
   // Waits for a CR LF terminated line that begins with LookFor; every line goes to the memo.
   bool GetATResponse(const std::string& LookFor, uint32_t timeout);
 
+  // --- EEPROM images (eeprom_sivrek.cpp, eeprom_pathvane.cpp, eeprom_factory.cpp,
+  // program_flash_data.cpp, bit_helpers.cpp). `source` 0 reads from the unit; any other value
+  // takes the bytes from `buffer` (at least min(eepromsize, image size) bytes).
+  bool LoadSivrekEE(bool Checksum);
+  bool LoadSivrekEE(bool Checksum, uint8_t source, const uint8_t* buffer);
+  bool SaveSivrekEE();
+  void SivrekEEFactorySetting(bool area1, bool area2, bool area3, bool area4, bool area5,
+                              bool area6);
+  void SivrekEEFactorySetting(bool area1, bool area2, bool area3, bool area4, bool area5,
+                              bool area6, bool SaveStuff);
+  bool LoadPathvaneEE();
+  bool LoadPathvaneEE(uint8_t source, const uint8_t* buffer);
+  bool SavePathvaneEE();
+  bool LoadSivrekProgramFlashData();
+  bool StoreSivrekProgramFlashData(const uint8_t* buffer, uint8_t block);
+  static bool GetBit(uint32_t aValue, uint8_t Bit);
+  static uint32_t SetBit(uint32_t aValue, uint8_t Bit);
+  static uint32_t ClearBit(uint32_t aValue, uint8_t Bit);
+  static uint32_t UpdateBit(uint32_t aValue, uint8_t Bit, bool NewValue);
+
   // --- Host hooks. Memo, Bar and Status are read afresh by closures that run
   // later on the main thread, while the operation's thread may switch them
   // (HideVisual), so they are atomic pointers. All hooks except Rest are
