@@ -332,6 +332,35 @@ class TPathvaneSivrek {
   uint32_t SivrekFlashFirstFree = 0;
   SivrekFlashRecordStruct SivrekFlashRecord{};
 
+  // --- Flash map and flash content check (flash_map_*.cpp, flash_check*.cpp).
+  // Begin of the flash map block. Images are spans whose offset is the flash
+  // address; nothing here reads or writes outside the span. Failures leave
+  // Error -8 and a text in ErrorString unless a comment says otherwise.
+  //
+  // Loads and validates the flash index: any Source but 0 takes the first
+  // 162 bytes of Buffer. Source 0 (the unit) is refused until the flash
+  // transfer is in. Verbose lists the
+  // areas to the memo. False without a message for a unit that is not a Sivrek.
+  bool LoadSivrekFlashMap(uint8_t Source, std::span<const uint8_t> Buffer, bool Verbose = false);
+  // Writes the in-use map entries as a flash index into Buffer and reloads it.
+  bool SaveSivrekFlashMap(std::span<uint8_t> Buffer);
+  // Lists one area to the memo (five lines, or one when it is absent).
+  void ShowMapDataStruct(const std::string& Name, const MapDataStruct& MapData);
+  // Removes every area of type rec from an image of memsize bytes and moves
+  // the areas above it down over the gap; the journal stays. False without a
+  // message when no area has that type.
+  bool RemoveSivrekFlashRecord(std::span<uint8_t> buffer, uint8_t rec, uint32_t memsize);
+  // One past the highest Stop of the image's areas other than the journal.
+  uint32_t FindSivrekFlashTopAddress(std::span<const uint8_t> buffer);
+  // Grows the camera area of an image by num erased 10-byte slots and moves
+  // the areas above it up; the journal stays.
+  bool ReserveSivrekSpeedcamMemory(std::span<uint8_t> buffer, int32_t num, uint32_t memsize);
+  // Checks a database image (Sivrek areas, or a Pathvane header and
+  // positions) and stops at the first fault. UseSivrekEE also requires room
+  // for PersonalCamPos personal positions in the camera area.
+  bool CheckFlash(std::span<const uint8_t> buffer, bool UseSivrekEE, bool Verbose = false);
+  // --- End of the flash map block.
+
   // --- Remaining fields.
   SpeedTypeStruct SivrekSpeedType;
   uint8_t MainProgram = 0;  // set by the host (this program: 4)
@@ -349,6 +378,14 @@ class TPathvaneSivrek {
   bool ProgramSivrekFlash(uint32_t Address, uint32_t BytesToProgram, const uint8_t* buffer);
   bool ProgramPathvaneFlash(uint32_t Address, uint32_t BytesToProgram, const uint8_t* buffer);
   bool AppendToCommand(const uint8_t* bytes, size_t count);
+  // Flash map internals (flash_map_*.cpp).
+  // Steps of the load after the header: validates Entries (type, Start, Stop,
+  // Records; InUse and Index are ignored) and makes them the map.
+  bool ApplySivrekFlashIndex(std::span<const FlashMapEntry> Entries, bool Verbose);
+  bool FailFlashMap(const std::string& Text);
+  bool CheckSivrekFlash(std::span<const uint8_t> buffer, bool UseSivrekEE, bool Verbose);
+  bool CheckPathvaneFlash(std::span<const uint8_t> buffer);
+
   platform::Stopwatch FBarSW;            // time since the last progress update passed on
   std::unique_ptr<TNorcom> FSerialPort;  // the port this object created
 };
