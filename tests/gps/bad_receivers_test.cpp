@@ -41,6 +41,12 @@ class BadReceiver : public GpsTest, public ::testing::WithParamInterface<BadCase
         device_->ClearReceiveBuffer();
         break;
     }
+    if (GetParam().what == Misbehaviour::kBabble || GetParam().what == Misbehaviour::kEndlessLine) {
+      // Good sentences sent before the switch may still be on the line: let them arrive, then
+      // drop them, so the waits below only see the misbehaviour.
+      platform::SleepMs(300);
+      device_->ClearReceiveBuffer();
+    }
   }
 };
 
