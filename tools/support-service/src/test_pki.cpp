@@ -44,7 +44,7 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(extension);
 }
 
-struct Spec {
+struct CertPlan {
   std::string common_name;
   std::string subject_alt_name;  // "" for a CA
   bool is_ca = false;
@@ -52,31 +52,32 @@ struct Spec {
   long not_after_days = 365;
 };
 
-Cert MakeCert(const Spec& spec, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key, long serial) {
+Cert MakeCert(const CertPlan& plan, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key,
+              long serial) {
   Cert cert(X509_new());
   Check(cert != nullptr, "certificate");
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), spec.not_before_days * 86400L);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), spec.not_after_days * 86400L);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), plan.not_before_days * 86400L);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), plan.not_after_days * 86400L);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
                              reinterpret_cast<const unsigned char*>("Tripbook Test PKI"), -1, -1,
                              0);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>(spec.common_name.c_str()), -1,
+                             reinterpret_cast<const unsigned char*>(plan.common_name.c_str()), -1,
                              -1, 0);
   X509* signer = issuer ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
-  if (spec.is_ca) {
+  if (plan.is_ca) {
     AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
   } else {
     AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
     AddExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-    AddExtension(cert.get(), signer, NID_subject_alt_name, spec.subject_alt_name.c_str());
+    AddExtension(cert.get(), signer, NID_subject_alt_name, plan.subject_alt_name.c_str());
   }
   AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
   if (issuer) AddExtension(cert.get(), signer, NID_authority_key_identifier, "keyid");
@@ -115,7 +116,7 @@ TestPki MakeTestPki(const std::string& directory, const PkiNames& names) {
 
   auto authority = [&serial](const std::string& name, const Authority* parent) {
     Authority made{NewKey(), nullptr};
-    made.cert = MakeCert(Spec{name, "", true, -2, 3650}, made.key.get(),
+    made.cert = MakeCert(CertPlan{name, "", true, -2, 3650}, made.key.get(),
                          parent ? parent->cert.get() : nullptr,
                          parent ? parent->key.get() : nullptr, ++serial);
     return made;
@@ -135,7 +136,7 @@ TestPki MakeTestPki(const std::string& directory, const PkiNames& names) {
                     const std::string& alt_name, const Authority& issuer, long not_before,
                     long not_after) {
     Key key = NewKey();
-    Cert cert = MakeCert(Spec{common_name, alt_name, false, not_before, not_after}, key.get(),
+    Cert cert = MakeCert(CertPlan{common_name, alt_name, false, not_before, not_after}, key.get(),
                          issuer.cert.get(), issuer.key.get(), ++serial);
     ServerIdentity identity{dir + file_name + ".chain.pem", dir + file_name + ".key.pem"};
     WriteCerts(identity.chain_file, {cert.get(), issuer.cert.get()});
