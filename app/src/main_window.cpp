@@ -2,9 +2,13 @@
 
 #include <QCloseEvent>
 
+#include "packing/archive_names.h"
+#include "packing/data_folder_packing.h"
 #include "platform/desktop_opener.h"
 #include "platform/file_system.h"
 #include "platform/ui_services.h"
+#include "service/cert_guard.h"
+#include "service/secret_vault.h"
 
 namespace app {
 namespace {
@@ -46,6 +50,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setTabOrder(Button4, Button3);
   setTabOrder(Button3, Button2);
 
+  // Their settings are the components' defaults: accept-language "sv-SE",
+  // TLS 1.2 and 1.3 only; https, the service host and port of the build,
+  // "api/server.dll", no login prompt.
+  NetHTTPClient1 = std::make_unique<service::TNetHTTPClient>();
+  rest_until_wired_ = std::make_unique<service::TDSRestConnection>();
+  DSRestConnection1 = rest_until_wired_.get();
+
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
@@ -54,9 +65,35 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   FormCreate(this);
 }
 
+TForm1::~TForm1() {
+  upload_workers_->WaitNone();
+}
+
+void TForm1::WireNetwork() {
+  ab = std::make_unique<TPathvaneSivrek>();
+  ab->MainProgram = 4;
+  ab->Http = NetHTTPClient1.get();
+  // No text, progress or status of the device object's own in this program.
+  ab->ftp = nullptr;
+  ab->Memo = nullptr;
+  ab->Bar = nullptr;
+  ab->Status = nullptr;
+
+  DSRestConnection1->SetOnValidateCertificate(CertGuard().Handler());
+  NetHTTPClient1->SetOnValidateServerCertificate(CertGuard().Handler());
+
+  std::string user_name = RevealSecret(service::StoredSecret(sidApiUser), sidApiUser);
+  std::string password = RevealSecret(service::StoredSecret(sidApiPassword), sidApiPassword);
+  DSRestConnection1->SetUserName(user_name);
+  DSRestConnection1->SetPassword(password);
+  service::WipeString(user_name);
+  service::WipeString(password);
+
+  ab->Rest = std::move(rest_until_wired_);
+}
+
 void TForm1::FormCreate(QObject* /*Sender*/) {
-  // The start-up wiring of the device object and the network components
-  // comes first here.
+  WireNetwork();
   Uploading = false;
   HomePath = DataFolderPath(platform::HomeDirectory());
   Button4->setEnabled(false);
@@ -92,8 +129,17 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
 }
 
 void TForm1::Button3Click(QObject* /*Sender*/) {
-  // PLACEHOLDER: packing the data folder and sending it to the support
-  // service are not wired in yet; the button does nothing until then.
+  Button3->setEnabled(false);
+  Uploading = true;
+  PackingResult packed =
+      PackDataFolder(HomePath, [this](const std::string& caption) { Button3->SetCaption(caption); });
+  if (packed.outcome != PackingOutcome::kPacked) {
+    // The caption already tells why nothing is sent.
+    Button3->setEnabled(true);
+    Uploading = false;
+    return;
+  }
+  StartUploadJob(*this, std::move(packed.archive), DrawArchiveNames());
 }
 
 void TForm1::Button4Click(QObject* /*Sender*/) {}

@@ -4,11 +4,18 @@
 
 #include <QLabel>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/upload_job.h"
+#include "device/pathvane_sivrek.h"
+#include "service/net_http_client.h"
 #include "platform/qt_button.h"
+#include "service/rest_connection.h"
 
 class QCloseEvent;
 
@@ -26,8 +33,10 @@ class TForm1 : public QWidget {
   static constexpr int kClientWidth = 554;
   static constexpr int kClientHeight = 190;
 
-  // Builds the controls and runs FormCreate.
+  // Builds the controls and the network components, then runs FormCreate.
   explicit TForm1(QWidget* parent = nullptr);
+  // Waits for an upload worker that is still running.
+  ~TForm1() override;
 
   void FormCreate(QObject* Sender);
   void Button1Click(QObject* Sender);
@@ -41,18 +50,37 @@ class TForm1 : public QWidget {
   QLabel* Label1 = nullptr;
   platform::QtButton* Button2 = nullptr;
   platform::QtButton* Button3 = nullptr;
-  // NetHTTPClient1 and DSRestConnection1, the network components wired at
-  // start, belong here.
+  // The network components, handed to the device object at start. The
+  // window owns the HTTP client; the REST connection belongs to `ab` once
+  // wired (the device object releases its Rest).
+  std::unique_ptr<service::TNetHTTPClient> NetHTTPClient1;
+  service::TDSRestConnection* DSRestConnection1 = nullptr;
   platform::QtButton* Button4 = nullptr;
   bool Uploading = false;
-  // ab, the device object created at start, belongs here.
+  // The device object, created at start; it lives as long as the window,
+  // which lives until the program ends.
+  std::unique_ptr<TPathvaneSivrek> ab;
   std::string HomePath;
   // Names of the "*.lock" entries found at start; empty optional when the
   // data folder is missing.
   std::optional<std::vector<std::string>> LockFiles;
 
+  // The pause before an upload retry (kRetryPauseMs). Tests may set a
+  // shorter one before pressing Button3.
+  std::function<void(int64_t milliseconds)> RetryPause = platform::SleepMs;
+  std::shared_ptr<UploadWorkerCount> UploadWorkers() const { return upload_workers_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Device object, certificate guard and credentials: the first step of
+  // FormCreate.
+  void WireNetwork();
+
+  // DSRestConnection1 until it is handed to `ab`.
+  std::unique_ptr<service::TDSRestConnection> rest_until_wired_;
+  std::shared_ptr<UploadWorkerCount> upload_workers_ = std::make_shared<UploadWorkerCount>();
 };
 
 }  // namespace app

@@ -24,9 +24,11 @@
 #include "device/server_lists.h"
 #include "device/sivrek_structs.h"
 #include "platform/datetime.h"
+#include "platform/memory_stream.h"
 #include "platform/timing.h"
 #include "platform/ui_services.h"
 #include "service/rest_connection.h"
+#include "service/secret_vault.h"
 
 class TNorcom;
 
@@ -211,6 +213,31 @@ class TPathvaneSivrek {
   static uint32_t SetBit(uint32_t aValue, uint8_t Bit);
   static uint32_t ClearBit(uint32_t aValue, uint8_t Bit);
   static uint32_t UpdateBit(uint32_t aValue, uint8_t Bit, bool NewValue);
+
+  // --- Chunked transfer to the support service and the FTP connection
+  // (chunked_transfer.cpp, ftp_connection.cpp). The stream stays the
+  // caller's; both uploads run entirely on the calling thread.
+  //
+  // Largest amount of data sent in one UploadChunk call.
+  static constexpr int64_t ChunkSize = 4194304;
+  // (bytes sent so far, total bytes); called on the uploading thread.
+  using TUploadProgress = std::function<void(int64_t Sent, int64_t Total)>;
+  // The whole stream, from its first byte, in one Upload call; the server's
+  // answer. False at once without Rest or Stream. Errors of the service
+  // client reach the caller.
+  bool Upload(const std::string& Filename, platform::MemoryStream* Stream);
+  // The stream, from its first byte, in UploadChunk calls of at most
+  // ChunkSize bytes, with AOnProgress (may be empty) at (0, Total) and after
+  // every accepted chunk. False at once without Rest or Stream, and as soon
+  // as the server refuses a chunk. Offsets are 32-bit: the caller keeps the
+  // stream shorter than 2 GiB (a longer one is refused with an error).
+  bool UploadLarge(const std::string& Filename, platform::MemoryStream* Stream,
+                   const TUploadProgress& AOnProgress);
+  // Connects `ftp` (explicit TLS required, passive mode) to the FTP host of
+  // the secret vault with the user name and password stored under AUser and
+  // APassword; whether it is connected afterwards. False without `ftp`.
+  bool ConnectFTP(TSecretId AUser, TSecretId APassword);
+  bool ConnectQuillon();
 
   // --- Host hooks. Memo, Bar and Status are read afresh by closures that run
   // later on the main thread, while the operation's thread may switch them
