@@ -131,8 +131,8 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
 void TForm1::Button3Click(QObject* /*Sender*/) {
   Button3->setEnabled(false);
   Uploading = true;
-  PackingResult packed =
-      PackDataFolder(HomePath, [this](const std::string& caption) { Button3->SetCaption(caption); });
+  PackingResult packed = PackDataFolder(
+      HomePath, [this](const std::string& caption) { Button3->SetCaption(caption); });
   if (packed.outcome != PackingOutcome::kPacked) {
     // The caption already tells why nothing is sent.
     Button3->setEnabled(true);

@@ -18,7 +18,7 @@ namespace {
 // Sets Button3's caption on the main thread, if the window still exists.
 void PostCaption(const QPointer<TForm1>& window, std::string caption) {
   platform::Ui().PostToMain([window, caption = std::move(caption)] {
-    if (window) window->Button3->SetCaption(caption);
+    if (TForm1* form = window.data(); form && form->Button3) form->Button3->SetCaption(caption);
   });
 }
 
@@ -45,8 +45,8 @@ void RunUploadJob(UploadJob& job) {
   };
 
   job.succeeded = false;
-  const auto attempts = std::min<std::size_t>(static_cast<std::size_t>(job.attempt_count),
-                                              job.names.size());
+  const auto attempts =
+      std::min<std::size_t>(static_cast<std::size_t>(job.attempt_count), job.names.size());
   for (std::size_t i = 1; i <= attempts; ++i) {
     job.current_name = job.names[i - 1];
     if (i >= 2) {
@@ -64,10 +64,9 @@ void RunUploadJob(UploadJob& job) {
   }
   job.stream.reset();
 
-  platform::Ui().PostToMain(
-      [window, succeeded = job.succeeded, current_name = job.current_name] {
-        if (window) Complete(*window, succeeded, current_name);
-      });
+  platform::Ui().PostToMain([window, succeeded = job.succeeded, current_name = job.current_name] {
+    if (TForm1* form = window.data()) Complete(*form, succeeded, current_name);
+  });
 }
 
 }  // namespace

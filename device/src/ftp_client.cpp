@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <mutex>
@@ -41,17 +42,34 @@ struct TIdFTP::Impl {
 
   void Close(bool notify_peer) {
     if (!curl) return;
-    if (!notify_peer) {
-      // Shut the socket first so that the QUIT curl sends on cleanup goes
-      // nowhere.
-      curl_socket_t socket = CURL_SOCKET_BAD;
-      if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
-          socket != CURL_SOCKET_BAD) {
-        ::shutdown(socket, SHUT_RDWR);
-      }
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK) {
+      socket = CURL_SOCKET_BAD;
+    }
+    if (socket != CURL_SOCKET_BAD) {
+      // curl drops a connect-only connection without a word, so the
+      // goodbye is sent here, through the connection's TLS layer.
+      if (notify_peer) SayQuit(socket);
+      ::shutdown(socket, SHUT_RDWR);
     }
     curl_easy_cleanup(curl);
     curl = nullptr;
+  }
+
+  // QUIT, and a short wait for the server's answer.
+  void SayQuit(curl_socket_t socket) {
+    static constexpr char kQuit[] = "QUIT\r\n";
+    std::size_t sent = 0;
+    if (curl_easy_send(curl, kQuit, sizeof kQuit - 1, &sent) != CURLE_OK) return;
+    char answer[256];
+    for (int round = 0; round < 20; ++round) {
+      std::size_t got = 0;
+      const CURLcode result = curl_easy_recv(curl, answer, sizeof answer, &got);
+      if (result == CURLE_OK) return;  // the answer, or the server closed
+      if (result != CURLE_AGAIN) return;
+      pollfd wait{socket, POLLIN, 0};
+      ::poll(&wait, 1, 50);
+    }
   }
 };
 

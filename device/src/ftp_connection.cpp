@@ -1,8 +1,8 @@
 // The device object's connection to the maker's FTP server, with the host
 // and the credentials of the secret vault.
+#include "device/device_secret.h"
 #include "device/ftp_client.h"
 #include "device/pathvane_sivrek.h"
-#include "device/device_secret.h"
 
 bool TPathvaneSivrek::ConnectFTP(TSecretId AUser, TSecretId APassword) {
   if (!ftp) return false;

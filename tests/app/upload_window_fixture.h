@@ -145,7 +145,7 @@ class UploadWindowTest : public ::testing::Test {
   void SendAndWait() {
     expected_names_ = app::DrawArchiveNames();  // same clock, same names
     form_->Button3->click();
-    ui_.captions.insert(ui_.captions.begin(), form_->Button3->Caption());
+    size_caption_ = form_->Button3->Caption();
     ASSERT_TRUE(tests::ProcessEventsUntil(
         [this] { return !form_->Uploading && form_->Button3->isEnabled(); }, 120));
     form_->UploadWorkers()->WaitNone();
@@ -174,6 +174,7 @@ class UploadWindowTest : public ::testing::Test {
   std::unique_ptr<app::TForm1> form_;
   std::vector<int64_t> pauses_;
   std::vector<std::string> expected_names_;
+  std::string size_caption_;  // the caption when the worker has just started
 };
 
 }  // namespace upload_window

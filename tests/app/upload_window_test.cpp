@@ -25,8 +25,7 @@ TEST_F(UploadWindowTest, FirstAttemptAcceptedSendsTheDataFilesInOrder) {
   EXPECT_EQ(form_->Button3->Caption(), "KLART! Överfört: " + expected_names_[0]);
   EXPECT_EQ(Count(kRetry), 0);
   EXPECT_TRUE(pauses_.empty());
-  EXPECT_TRUE(std::regex_match(ui_.captions.front(), std::regex(kSizeCaptionPattern)))
-      << ui_.captions.front();
+  EXPECT_TRUE(std::regex_match(size_caption_, std::regex(kSizeCaptionPattern))) << size_caption_;
   EXPECT_EQ(Count("Överför datamappen: 0 %"), 1);
   EXPECT_EQ(Count("Överför datamappen: 100 %"), 1);
   EXPECT_EQ(AttemptNames(), std::vector<std::string>{expected_names_[0]});
@@ -36,9 +35,8 @@ TEST_F(UploadWindowTest, FirstAttemptAcceptedSendsTheDataFilesInOrder) {
   ASSERT_EQ(files.begin()->first, expected_names_[0]);
   EXPECT_EQ(ReadZip(files.begin()->second), expected);
   // The size caption shows the archive's size in whole kB.
-  EXPECT_EQ(ui_.captions.front(),
-            "Överför datamappen (" + std::to_string(files.begin()->second.size() / 1024) +
-                " kB)...");
+  EXPECT_EQ(size_caption_, "Överför datamappen (" +
+                               std::to_string(files.begin()->second.size() / 1024) + " kB)...");
   EXPECT_TRUE(form_->Button3->isEnabled());
   EXPECT_FALSE(form_->Uploading);
 }
@@ -59,10 +57,9 @@ TEST_F(UploadWindowTest, EveryChunkRefusedMeansThreeAttemptsAndTwoPauses) {
   EXPECT_TRUE(service_->CompletedFiles().empty());
   // Each attempt starts at 0 %; a refused chunk shows no further progress.
   EXPECT_EQ(ui_.captions.back(), kNotAccepted);
-  const std::vector<std::string> tail(ui_.captions.begin() + 1, ui_.captions.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"Överför datamappen: 0 %", kRetry,
-                                            "Överför datamappen: 0 %", kRetry,
-                                            "Överför datamappen: 0 %", kNotAccepted}));
+  EXPECT_EQ(ui_.captions,
+            (std::vector<std::string>{"Överför datamappen: 0 %", kRetry, "Överför datamappen: 0 %",
+                                      kRetry, "Överför datamappen: 0 %", kNotAccepted}));
 }
 
 TEST_F(UploadWindowTest, ReachableOnlyAtTheThirdAttemptNamesTheThirdName) {
@@ -186,17 +183,17 @@ TEST_P(BadAnswerTest, FailsEveryAttemptAndReportsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, BadAnswerTest,
                          ::testing::Values(sup::AnswerFault::NotJson, sup::AnswerFault::NoResult,
-                                           sup::AnswerFault::WrongType,
-                                           sup::AnswerFault::EmptyBody,
+                                           sup::AnswerFault::WrongType, sup::AnswerFault::EmptyBody,
                                            sup::AnswerFault::RedirectAway,
-                                           sup::AnswerFault::DropMidBody,
-                                           sup::AnswerFault::Http500,
+                                           sup::AnswerFault::DropMidBody, sup::AnswerFault::Http500,
                                            sup::AnswerFault::ErrorJson));
 
 TEST_F(UploadWindowTest, SlowServiceIsAFailedAttempt) {
   FillDataFolder();
   sup::FailurePlan plan;
-  plan.delay_ms = 4000;
+  // Longer than the client's stall allowance, which counts over the last
+  // seconds of the transfer, sending included.
+  plan.delay_ms = 9000;
   StartService(upload_tests::Pki().good, plan);
   OpenWindow();
   form_->DSRestConnection1->SetTimeouts(2000, 1000);

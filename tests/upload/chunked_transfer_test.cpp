@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SequenceCase{"Empty", 0, {{0, true, 0}}, {{0, 0}, {0, 0}}},
         SequenceCase{"OneByte", 1, {{0, true, 1}}, {{0, 1}, {1, 1}}},
-        SequenceCase{"ExactlyOneChunk", kChunk, {{0, true, kChunk}}, {{0, kChunk}, {kChunk, kChunk}}},
+        SequenceCase{
+            "ExactlyOneChunk", kChunk, {{0, true, kChunk}}, {{0, kChunk}, {kChunk, kChunk}}},
         SequenceCase{"OneChunkAndOneByte",
                      kChunk + 1,
                      {{0, false, kChunk}, {kChunk, true, 1}},
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {kChunk, 2 * kChunk + 1000},
                       {2 * kChunk, 2 * kChunk + 1000},
                       {2 * kChunk + 1000, 2 * kChunk + 1000}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ChunkedTransferTest, StreamNotAtItsStartIsSentFromItsFirstByte) {
   const std::vector<uint8_t> content = PatternBytes(kChunk + 4321);

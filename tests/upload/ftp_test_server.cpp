@@ -64,8 +64,7 @@ bool Accepts(int port) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<uint16_t>(port));
-  const bool connected =
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return connected;
 }
@@ -119,17 +118,17 @@ FtpTestServer::FtpTestServer(const FtpServerOptions& options) {
   // The virtual user: the machine's account files plus one line each,
   // mounted over the originals inside the server's namespace only.
   const passwd* guest = ::getpwnam("nobody");
-  const std::string ids = guest ? std::to_string(guest->pw_uid) + ":" + std::to_string(guest->pw_gid)
-                                : std::string("65534:65534");
+  const std::string ids = guest
+                              ? std::to_string(guest->pw_uid) + ":" + std::to_string(guest->pw_gid)
+                              : std::string("65534:65534");
   crypt_data hashing{};
   const char* hash = ::crypt_r(options.password.c_str(), "$6$tbfftptest$", &hashing);
   if (!hash || hash[0] == '*') {
     problem_ = "the password could not be hashed";
     return;
   }
-  WriteText(directory_ + "/passwd",
-            ReadText("/etc/passwd") + options.user_name + ":x:" + ids + "::" + directory_ +
-                "/root:/bin/sh\n");
+  WriteText(directory_ + "/passwd", ReadText("/etc/passwd") + options.user_name + ":x:" + ids +
+                                        "::" + directory_ + "/root:/bin/sh\n");
   WriteText(directory_ + "/shadow",
             ReadText("/etc/shadow") + options.user_name + ":" + hash + ":19000:0:99999:7:::\n",
             0640);
@@ -141,10 +140,10 @@ FtpTestServer::FtpTestServer(const FtpServerOptions& options) {
   const std::string script = "mount --bind '" + directory_ + "/passwd' /etc/passwd && " +
                              "mount --bind '" + directory_ + "/shadow' /etc/shadow && exec " +
                              kVsftpd + " '" + directory_ + "/vsftpd.conf'";
-  const char* argv[] = {"unshare", "--mount", "--propagation", "private", "sh", "-c",
-                        script.c_str(), nullptr};
-  if (::posix_spawnp(&pid_, "unshare", nullptr, nullptr, const_cast<char* const*>(argv),
-                     environ) != 0) {
+  const char* argv[] = {"unshare", "--mount", "--propagation", "private",
+                        "sh",      "-c",      script.c_str(),  nullptr};
+  if (::posix_spawnp(&pid_, "unshare", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+      0) {
     pid_ = -1;
     problem_ = "unshare could not be started";
     return;

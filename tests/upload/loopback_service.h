@@ -38,10 +38,10 @@ class PkiEnvironment : public ::testing::Environment {
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr);
     PkiDirectory() = made;
-    Pki() = sup::MakeTestPki(
-        PkiDirectory(), sup::PkiNames{std::string(build_settings::kServiceDomain),
-                                      std::string(build_settings::kPinnedIssuer1),
-                                      std::string(build_settings::kPinnedIssuer2)});
+    Pki() = sup::MakeTestPki(PkiDirectory(),
+                             sup::PkiNames{std::string(build_settings::kServiceDomain),
+                                           std::string(build_settings::kPinnedIssuer1),
+                                           std::string(build_settings::kPinnedIssuer2)});
   }
   void TearDown() override {
     std::error_code ignored;

@@ -13,8 +13,8 @@
 
 #include "app/upload_job.h"
 #include "device/pathvane_sivrek.h"
-#include "service/net_http_client.h"
 #include "platform/qt_button.h"
+#include "service/net_http_client.h"
 #include "service/rest_connection.h"
 
 class QCloseEvent;
