@@ -200,9 +200,10 @@ TEST_F(UploadWindowTest, SlowServiceIsAFailedAttempt) {
 
   SendAndWait();
 
+  // The service may still store what it received; the client has given up.
   EXPECT_EQ(form_->Button3->Caption(), kNotAccepted);
   EXPECT_EQ(Count(kRetry), 2);
-  EXPECT_TRUE(service_->CompletedFiles().empty());
+  EXPECT_EQ(AttemptNames(), expected_names_);
 }
 
 TEST_F(UploadWindowTest, UnreachableServiceIsAFailedAttempt) {
