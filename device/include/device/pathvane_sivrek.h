@@ -104,12 +104,31 @@ class TPathvaneSivrek {
   static std::string DisplayCam(const KameraPos& CamPos);
   // --- End of the position-record block.
 
-  // --- Connection and identification (connect*.cpp, disconnect.cpp, baud.cpp).
+  // --- Connection and identification (connect*.cpp, disconnect.cpp, baud.cpp). Begin of the
+  // connection block.
+  // Opens the port and identifies the unit; true when a unit of an allowed kind answered, and
+  // true at once when already connected. On failure the three attach codes say which stage
+  // failed (connect.cpp).
+  bool Connect(bool LookForSivrek, bool LookForPathvane, bool LookForOldPathvane,
+               bool IgnoreOldErrors);
+  // Ends command mode as the unit's family expects and closes the port; true when the port
+  // closed cleanly or nothing was connected.
   bool Disconnect();
+  // Whether an accepted USB serial device is present (with SamePort: on the port of the last
+  // connection). A port where an older Pathvane unit did not answer counts as absent until the
+  // bus has been seen empty once.
+  bool IsAttached(bool SamePort);
+  // Opens a named port without any protocol; IsConnected is left as it is.
+  bool DirectConnect(const std::string& comport, int32_t baudrate);
+  bool DirectDisconnect();
+  // The unit's serial number (1 when none can be had).
+  uint64_t GetSerial();
+  bool DeviceDriverOk();
   // The first standard line speed within 5 % of `baud`, or 0.
   static uint32_t GoodBaud(uint32_t baud);
   // `Test` lies within 0.95 x `Baud` ... 1.05 x `Baud`, both ends included.
   static bool NearBaud(uint32_t Test, uint32_t Baud);
+  // --- End of the connection block.
 
   // --- Command framing and acknowledgement (command_*.cpp, sivrek_ack.cpp, waiting.cpp).
   // Building: AddSivrekCommand and AddPathvaneCommand start a new command in
@@ -179,8 +198,7 @@ class TPathvaneSivrek {
   // Waits for a sentence that begins with Lookfor and has a correct checksum; with Glonass,
   // "$GN" sentences also match a pattern that begins with "$GP". A wrong or malformed checksum
   // ends the wait with false, the sentence in Response.
-  bool ReceiveGPS(const std::string& Lookfor, std::string& Response, int32_t Maxwait,
-                  bool Glonass);
+  bool ReceiveGPS(const std::string& Lookfor, std::string& Response, int32_t Maxwait, bool Glonass);
   // Field `Msg` of a sentence (0 = its name); empty past the last field.
   static std::string GetNMEA(const std::string& NMEA_Str, int32_t Msg);
   bool IdentifyGPS();

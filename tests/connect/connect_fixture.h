@@ -1,0 +1,109 @@
+// A device object whose serial port finds one emulated unit on the "USB bus", with today fixed
+// at 1 January 2025.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/norcom.h"
+#include "device/norcom_search.h"
+#include "device/pathvane_sivrek.h"
+#include "platform/clock.h"
+#include "platform/datetime.h"
+#include "platform/headless_ui.h"
+#include "platform/timing.h"
+#include "unit_emulator/emulated_unit.h"
+
+namespace connect_test {
+
+namespace ue = tools::unit_emulator;
+
+inline TDateTime Date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  return platform::EncodeDateTime(year, month, day, hour, minute, second);
+}
+
+// LatestLogg when there is no journal entry.
+inline TDateTime NoJournal() {
+  return Date(1971, 8, 17);
+}
+
+class ConnectTest : public ::testing::Test {
+ protected:
+  ConnectTest() {
+    platform::InstallUi(&ui_);
+    platform::SetClock(&clock_);
+  }
+  ~ConnectTest() override {
+    // The device disconnects while the unit is still there to hear it.
+    device_.reset();
+    SetUsbSerialSearch(nullptr);
+    search_.reset();
+    unit_.reset();
+    platform::SetClock(nullptr);
+    platform::InstallUi(nullptr);
+  }
+
+  // Puts the unit on the bus: the port's search finds its path, behind the bridge of its kind.
+  ue::EmulatedUnit& Plug(const ue::UnitDescription& description) {
+    unit_ = std::make_unique<ue::EmulatedUnit>(description);
+    search_ =
+        std::make_unique<FixedUsbSerialSearch>(unit_->Path(), ue::IsFtdiKind(description.kind));
+    SetUsbSerialSearch(search_.get());
+    return *unit_;
+  }
+  ue::EmulatedUnit& Plug(ue::UnitKind kind) { return Plug(ue::DescribeUnit(kind)); }
+
+  // A search that finds `path` (which may not exist), as a bridge of the given kind.
+  void SearchFinds(const std::string& path, bool ftdi = false) {
+    search_ = std::make_unique<FixedUsbSerialSearch>(path, ftdi);
+    SetUsbSerialSearch(search_.get());
+  }
+
+  // Letters of the commands the unit understood, in order.
+  std::string Letters() const {
+    std::string letters;
+    for (const ue::HeardCommand& c : unit_->Heard()) letters += c.letter;
+    return letters;
+  }
+
+  // Connect, timed.
+  bool TimedConnect(bool sivrek, bool pathvane, bool old_pathvane, bool ignore_old_errors,
+                    int64_t& elapsed_ms) {
+    const platform::Stopwatch stopwatch = platform::Stopwatch::StartNew();
+    const bool result = device_->Connect(sivrek, pathvane, old_pathvane, ignore_old_errors);
+    elapsed_ms = stopwatch.ElapsedMs();
+    return result;
+  }
+
+  TPathvaneSivrek& Device() { return *device_; }
+
+  platform::HeadlessUi ui_{1};
+  platform::FixedClock clock_{Date(2025, 1, 1, 10, 0)};
+  std::unique_ptr<ue::EmulatedUnit> unit_;
+  std::unique_ptr<FixedUsbSerialSearch> search_;
+  std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
+};
+
+// Test names from the cases' `name` fields.
+struct CaseName {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
+    return param_info.param.name;
+  }
+};
+
+// Sivrek EEPROM with a build kind, number and journal date, check bytes resealed.
+inline void SetSivrekEeprom(ue::UnitDescription& d, char build_kind, uint8_t build_number,
+                            uint16_t journal_count = 0, std::vector<uint8_t> clock = {}) {
+  d.eeprom[84] = static_cast<uint8_t>(build_kind);
+  d.eeprom[85] = build_number;
+  d.eeprom[26] = static_cast<uint8_t>(journal_count);
+  d.eeprom[27] = static_cast<uint8_t>(journal_count >> 8);
+  for (size_t i = 0; i < clock.size(); ++i) d.eeprom[10 + i] = clock[i];
+  ue::SealSivrekEeprom(d.eeprom);
+}
+
+}  // namespace connect_test
