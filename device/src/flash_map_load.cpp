@@ -66,8 +66,7 @@ bool TPathvaneSivrek::LoadSivrekFlashMap(uint8_t Source, std::span<const uint8_t
   FlashIndex index{};
   auto index_bytes = RecordBytes(index);
   if (Source == 0) {
-    // Reading the index from the unit needs the flash transfer, which is not here yet.
-    return false;
+    if (!ReadFlash(0, kFlashIndexSize, index_bytes.data())) return false;
   } else {
     // An image too short to hold the index is refused like a bad index.
     if (Buffer.size() < kFlashIndexSize) return FailFlashMap(flash_texts::kInvalidContent);

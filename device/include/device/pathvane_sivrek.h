@@ -382,9 +382,8 @@ class TPathvaneSivrek {
   // address; nothing here reads or writes outside the span. Failures leave
   // Error -8 and a text in ErrorString unless a comment says otherwise.
   //
-  // Loads and validates the flash index: any Source but 0 takes the first
-  // 162 bytes of Buffer. Source 0 (the unit) is refused until the flash
-  // transfer is in. Verbose lists the
+  // Loads and validates the flash index: Source 0 reads it from the unit,
+  // any other Source takes the first 162 bytes of Buffer. Verbose lists the
   // areas to the memo. False without a message for a unit that is not a Sivrek.
   bool LoadSivrekFlashMap(uint8_t Source, std::span<const uint8_t> Buffer, bool Verbose = false);
   // Writes the in-use map entries as a flash index into Buffer and reloads it.
@@ -400,6 +399,8 @@ class TPathvaneSivrek {
   // Grows the camera area of an image by num erased 10-byte slots and moves
   // the areas above it up; the journal stays.
   bool ReserveSivrekSpeedcamMemory(std::span<uint8_t> buffer, int32_t num, uint32_t memsize);
+  // Reads the used parts of the unit's flash into buffer at their addresses.
+  bool LoadUsedFlash(std::span<uint8_t> buffer);
   // Checks a database image (Sivrek areas, or a Pathvane header and
   // positions) and stops at the first fault. UseSivrekEE also requires room
   // for PersonalCamPos personal positions in the camera area.
