@@ -1,13 +1,6 @@
 // serial_read_bench: 16 MiB from an emulated unit through TNorcom::Read in 16384-byte calls,
 // against the same bytes through a plain poll()/read() loop on a second pseudo-terminal in the
 // same raw mode. Prints both throughputs and their ratio (target: at least 0.9).
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +8,7 @@
 
 #include "device/norcom.h"
 #include "platform/timing.h"
+#include "plain_pty_read.h"
 #include "unit_emulator/pty_unit.h"
 
 namespace {
@@ -35,25 +29,11 @@ std::vector<uint8_t> StreamBytes() {
   return bytes;
 }
 
-uint64_t Checksum(uint64_t sum, const uint8_t* data, size_t count) {
-  for (size_t i = 0; i < count; ++i) sum = sum * 31 + data[i];
-  return sum;
-}
-
-// CPU time of the calling thread: what the reading loop itself costs, whatever else the machine
-// runs at the same time.
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-struct Result {
-  double seconds = 0;
-  double cpu_seconds = 0;
-  uint64_t checksum = 0;
-  size_t bytes = 0;
-};
+using bench_support::Checksum;
+using bench_support::Median;
+using bench_support::ThreadCpuSeconds;
+using bench_support::ThroughPlainReads;
+using Result = bench_support::ReadResult;
 
 Result ThroughThePort(const std::vector<uint8_t>& stream) {
   PtyUnit unit;
@@ -75,46 +55,12 @@ Result ThroughThePort(const std::vector<uint8_t>& stream) {
   return result;
 }
 
-Result ThroughPlainReads(const std::vector<uint8_t>& stream) {
-  PtyUnit unit;
-  const int fd = open(unit.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  termios line{};
-  tcgetattr(fd, &line);
-  cfmakeraw(&line);
-  line.c_cc[VMIN] = 0;
-  line.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &line);
-  std::vector<uint8_t> buffer(kChunk);
-  Result result;
-  const double cpu_start = ThreadCpuSeconds();
-  const auto start = std::chrono::steady_clock::now();
-  unit.Send(stream);
-  while (result.bytes < stream.size()) {
-    pollfd readable{fd, POLLIN, 0};
-    if (poll(&readable, 1, 5000) <= 0) break;
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n <= 0) continue;
-    result.checksum = Checksum(result.checksum, buffer.data(), static_cast<size_t>(n));
-    result.bytes += static_cast<size_t>(n);
-  }
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.cpu_seconds = ThreadCpuSeconds() - cpu_start;
-  close(fd);
-  return result;
-}
-
 double MiBPerSecond(const Result& r) {
   return static_cast<double>(r.bytes) / (1024.0 * 1024.0) / r.seconds;
 }
 
 double MiBPerCpuSecond(const Result& r) {
   return static_cast<double>(r.bytes) / (1024.0 * 1024.0) / r.cpu_seconds;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

@@ -285,14 +285,16 @@ TDSRestConnection::~TDSRestConnection() {
   WipeString(password_);
 }
 
-void TDSRestConnection::SetUserName(std::string user_name) {
+// Taken by reference and copied once: a by-value parameter would leave a second,
+// unwiped copy of a short credential behind on the stack.
+void TDSRestConnection::SetUserName(const std::string& user_name) {
   WipeString(user_name_);
-  user_name_ = std::move(user_name);
+  user_name_.assign(user_name);
 }
 
-void TDSRestConnection::SetPassword(std::string password) {
+void TDSRestConnection::SetPassword(const std::string& password) {
   WipeString(password_);
-  password_ = std::move(password);
+  password_.assign(password);
 }
 
 void TDSRestConnection::SetOnValidateCertificate(platform::CertificateValidationEvent handler) {

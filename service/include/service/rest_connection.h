@@ -135,8 +135,8 @@ class TDSRestConnection {
   const std::string& UrlPath() const { return url_path_; }
   bool LoginPrompt() const { return false; }
   // Credentials sent with Basic authentication; the old values are wiped.
-  void SetUserName(std::string user_name);
-  void SetPassword(std::string password);
+  void SetUserName(const std::string& user_name);
+  void SetPassword(const std::string& password);
 
   void SetOnValidateCertificate(platform::CertificateValidationEvent handler);
   // See platform::HttpClient.

@@ -1,0 +1,135 @@
+// flash_read_bench: reads the whole flash of an emulated 128 Mbit Sivrek unit (16 MiB) and of a
+// current Pathvane unit through Connect and ReadFlash, against a raw transfer of the same byte
+// count over the same kind of pseudo-terminal in the same run. Prints the protocol overhead
+// (target: at most 15 %). Pathvane units send every byte as two hex digits, so their line
+// carries more than twice the data; the overhead against a raw transfer of those line bytes is
+// printed as well.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "device/norcom_search.h"
+#include "device/pathvane_sivrek.h"
+#include "plain_pty_read.h"
+#include "platform/headless_ui.h"
+#include "unit_emulator/emulated_unit.h"
+
+namespace {
+
+namespace ue = tools::unit_emulator;
+using bench_support::Median;
+using bench_support::ThroughPlainReads;
+
+constexpr int kRounds = 5;
+
+std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
+  std::vector<uint8_t> bytes(count);
+  for (uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
+// Seconds for one whole-flash read, or a negative value when the read failed or differed.
+double ReadWholeFlash(ue::UnitKind kind, const std::vector<uint8_t>& image) {
+  ue::UnitDescription description = ue::DescribeUnit(kind);
+  description.flash = image;
+  ue::EmulatedUnit unit(std::move(description));
+  FixedUsbSerialSearch search(unit.Path());
+  SetUsbSerialSearch(&search);
+  double seconds = -1;
+  {
+    TPathvaneSivrek device;
+    if (device.Connect(true, true, false, true) && device.flashsize == image.size()) {
+      std::vector<uint8_t> read(image.size());
+      const auto start = std::chrono::steady_clock::now();
+      const bool ok = device.ReadFlash(0, device.flashsize, read.data());
+      const double elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (ok && read == image) seconds = elapsed;
+    } else {
+      std::fprintf(stderr, "connect failed: %s\n", device.ErrorString.c_str());
+    }
+  }
+  SetUsbSerialSearch(nullptr);
+  return seconds;
+}
+
+// Seconds for a raw transfer of `count` bytes, or a negative value when bytes were lost.
+double RawTransfer(size_t count) {
+  const std::vector<uint8_t> stream = RandomBytes(count, 7);
+  const bench_support::ReadResult result = ThroughPlainReads(stream);
+  return result.bytes == count ? result.seconds : -1;
+}
+
+// Bytes on the line for `data` bytes read from a Pathvane unit: two hex digits a byte and a
+// CR LF after every answer of 1024 bytes and its check byte.
+size_t PathvaneLineBytes(size_t data) {
+  const size_t answers = (data + 1023) / 1024;
+  return data * 2 + answers * (2 + 2);
+}
+
+struct Row {
+  const char* name;
+  ue::UnitKind kind;
+  size_t size;
+  bool hex_line;
+};
+
+bool Measure(const Row& row) {
+  const std::vector<uint8_t> image = RandomBytes(row.size, 12345);
+  std::vector<double> protocol;
+  std::vector<double> raw;
+  std::vector<double> raw_line;
+  for (int round = 0; round < kRounds; ++round) {
+    // Alternating the order spreads any drift of the shared machine over both.
+    double p = 0;
+    double r = 0;
+    if (round % 2 == 0) {
+      p = ReadWholeFlash(row.kind, image);
+      r = RawTransfer(row.size);
+    } else {
+      r = RawTransfer(row.size);
+      p = ReadWholeFlash(row.kind, image);
+    }
+    if (p < 0 || r < 0) {
+      std::fprintf(stderr, "%s: round %d failed\n", row.name, round);
+      return false;
+    }
+    protocol.push_back(p);
+    raw.push_back(r);
+    if (row.hex_line) raw_line.push_back(RawTransfer(PathvaneLineBytes(row.size)));
+  }
+  const double mib = static_cast<double>(row.size) / (1024.0 * 1024.0);
+  const double overhead = Median(protocol) / Median(raw) - 1.0;
+  std::printf("%s: %zu bytes, median of %d rounds\n", row.name, row.size, kRounds);
+  std::printf("  ReadFlash:            %.3f s (%.1f MiB/s)\n", Median(protocol),
+              mib / Median(protocol));
+  std::printf("  raw, same byte count: %.3f s (%.1f MiB/s)\n", Median(raw), mib / Median(raw));
+  std::printf("  protocol overhead: %+.1f %% (target <= 15 %%) %s\n", overhead * 100.0,
+              overhead <= 0.15 ? "ok" : "ABOVE TARGET");
+  if (row.hex_line) {
+    const double line_overhead = Median(protocol) / Median(raw_line) - 1.0;
+    std::printf("  raw, same line bytes (%zu): %.3f s; overhead against it %+.1f %%\n",
+                PathvaneLineBytes(row.size), Median(raw_line), line_overhead * 100.0);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  platform::HeadlessUi ui;
+  platform::InstallUi(&ui);
+  const Row rows[] = {
+      {"Sivrek 128 Mbit platform", ue::UnitKind::kSivrekPic32, 4096u * 4096u, false},
+      {"Pathvane (current)", ue::UnitKind::kPathvaneCurrent, 2048u * 264u, true},
+  };
+  bool ok = true;
+  for (const Row& row : rows) ok = Measure(row) && ok;
+  platform::InstallUi(nullptr);
+  return ok ? 0 : 1;
+}
