@@ -6,7 +6,6 @@
 #include "device/check_byte.h"
 #include "platform/clock.h"
 #include "protocol_fixture.h"
-#include "test_units.h"
 
 namespace protocol_test {
 namespace {
@@ -34,11 +33,16 @@ class EepromTest : public ProtocolTest {
     return image;
   }
 
-  void OpenSivrek(uint16_t eepromsize, std::vector<uint8_t> eeprom) {
-    unit_behaviour_ = std::make_shared<SivrekTestUnit>(4096);
+  // A unit of the 128 Mbit platform (512-byte EEPROM) whose EEPROM starts with `eeprom`, so that
+  // bytes beyond a smaller image show whether a write went too far. `program_record`, when
+  // given, is what command i answers.
+  void OpenSivrek(uint16_t eepromsize, std::vector<uint8_t> eeprom,
+                  const std::vector<uint8_t>& program_record = {}) {
+    ue::UnitDescription description = ue::DescribeUnit(ue::UnitKind::kSivrekPic32);
     eeprom.resize(512);
-    unit_behaviour_->eeprom = std::move(eeprom);
-    Open(unit_behaviour_);
+    description.eeprom = std::move(eeprom);
+    std::copy(program_record.begin(), program_record.end(), description.program_flash_data.begin());
+    OpenUnit(std::move(description));
     device_->IsSivrek = true;
     device_->eepromsize = eepromsize;
     device_->VerHi = 1;
@@ -46,7 +50,6 @@ class EepromTest : public ProtocolTest {
   }
 
   platform::FixedClock clock_;
-  std::shared_ptr<SivrekTestUnit> unit_behaviour_;
 };
 
 struct LoadCase {
@@ -66,7 +69,7 @@ TEST_P(SivrekLoadTest, LoadsWithTheCommandForItsSize) {
   const std::vector<uint8_t> image = ValidImage(c.eepromsize);
   OpenSivrek(c.eepromsize, image);
   ASSERT_TRUE(device_->LoadSivrekEE(true));
-  const auto commands = unit_behaviour_->Commands();
+  const auto commands = emulated_->Heard();
   ASSERT_EQ(commands.size(), 1U);
   EXPECT_EQ(commands[0].letter, c.letter);
   EXPECT_EQ(commands[0].length, c.eepromsize);
@@ -174,11 +177,12 @@ TEST_P(SivrekSaveTest, RecomputesCheckBytesAndWrites) {
   const std::vector<uint8_t> image = Pattern(256, 8);
   std::copy(image.begin(), image.end(), device_->SivrekEE._byte().begin());
   ASSERT_TRUE(device_->SaveSivrekEE());
-  const auto commands = unit_behaviour_->Commands();
+  const auto commands = emulated_->Heard();
   ASSERT_EQ(commands.size(), 1U);
   EXPECT_EQ(commands[0].letter, c.letter);
+  EXPECT_EQ(commands[0].address, 0U);
   EXPECT_EQ(commands[0].length, c.count);
-  const auto written = unit_behaviour_->Eeprom();
+  const auto written = emulated_->Eeprom();
   const auto sent = device_->SivrekEE._byte();
   EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + c.count, written.begin()));
   EXPECT_EQ(written[c.count], 0xEE);
@@ -204,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SivrekSaveTest,
 
 TEST_F(EepromTest, SaveReportsTheUnitsFlags) {
   OpenSivrek(128, {});
-  unit_behaviour_->QueueNak('f', 0x10);
+  emulated_->Inject(ue::Fault::Flags(0x10).On('f'));
   EXPECT_FALSE(device_->SaveSivrekEE());
   EXPECT_EQ(device_->Error, -8);
   EXPECT_EQ(device_->ErrorString, "Ingen kontakt med eeprom ");
@@ -265,7 +269,7 @@ TEST_F(EepromTest, FactoryAreaOneTakesPositionAndClock) {
 class PathvaneEepromTest : public EepromTest {
  protected:
   void SetUp() override {
-    unit_behaviour_ = std::make_shared<PathvaneTestUnit>();
+    // The 128-byte EEPROM and a 129th byte where the unit's answer carries its check byte.
     std::vector<uint8_t> eeprom = Pattern(129, 9);
     eeprom[4] = 0x07;  // Year 2005, most significant byte first
     eeprom[5] = 0xD5;
@@ -273,12 +277,12 @@ class PathvaneEepromTest : public EepromTest {
     eeprom[33] = 3;
     eeprom[34] = 1;
     eeprom_ = eeprom;
-    unit_behaviour_->eeprom = eeprom;
-    Open(unit_behaviour_);
+    ue::UnitDescription description = ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent);
+    description.eeprom.assign(eeprom.begin(), eeprom.begin() + 128);
+    OpenUnit(std::move(description));
     device_->IsPathvane = true;
     device_->eepromsize = 128;
   }
-  std::shared_ptr<PathvaneTestUnit> unit_behaviour_;
   std::vector<uint8_t> eeprom_;
 };
 
@@ -297,19 +301,18 @@ TEST_F(PathvaneEepromTest, LoadsFromTheCallersBuffer) {
   EXPECT_FALSE(device_->LoadPathvaneEE(1, nullptr));
   ASSERT_TRUE(device_->LoadPathvaneEE(1, eeprom_.data()));
   EXPECT_EQ(device_->PathvaneEE.Year, 2005);
-  EXPECT_TRUE(unit_behaviour_->Commands().empty());
+  EXPECT_TRUE(emulated_->Heard().empty());
 }
 
 TEST_F(PathvaneEepromTest, UnitWithoutEepromAccessIsNotAsked) {
   device_->eepromsize = 0;
   EXPECT_FALSE(device_->LoadPathvaneEE());
-  EXPECT_TRUE(unit_behaviour_->Commands().empty());
+  EXPECT_TRUE(emulated_->Heard().empty());
 }
 
 TEST_F(PathvaneEepromTest, ShortAnswerFails) {
   UseShortTimeouts();
-  unit_behaviour_->SetFilter([](size_t, const HeardCommand&, std::vector<uint8_t>& answer,
-                                tools::unit_emulator::UnitLink&) { answer.resize(200); });
+  emulated_->Inject(ue::Fault::Short(200).On('J'));  // 100 of the 129 bytes
   EXPECT_FALSE(device_->LoadPathvaneEE());
   EXPECT_EQ(device_->Error, -4);
   EXPECT_EQ(device_->ErrorString, "Kan ej läsa eeprom");
@@ -320,14 +323,15 @@ TEST_F(PathvaneEepromTest, SaveWritesTheJournalPartOnly) {
   device_->PathvaneEE.NumLog = 0x1234;
   device_->PathvaneEE.Month = 12;
   ASSERT_TRUE(device_->SavePathvaneEE());
-  const auto commands = unit_behaviour_->Commands();
+  const auto commands = emulated_->Heard();
   ASSERT_EQ(commands.size(), 3U);
+  EXPECT_EQ(commands[0].letter, 'J');
   EXPECT_EQ(commands[1].letter, 'H');
-  EXPECT_EQ(commands[1].length, 29U);
+  EXPECT_EQ(commands[1].address, 29U);  // the block size announced
   EXPECT_EQ(commands[2].letter, 'I');
   EXPECT_EQ(commands[2].address, 16U);
   EXPECT_EQ(commands[2].length, 29U);
-  const auto written = unit_behaviour_->Eeprom();
+  const auto written = emulated_->Eeprom();
   EXPECT_EQ(GetLeU16(written.data() + 20), 0x1234);
   EXPECT_EQ(written[6], eeprom_[6]);  // clock bytes are never written
   EXPECT_EQ(written[32], 24);         // the corrected date goes back
@@ -335,34 +339,32 @@ TEST_F(PathvaneEepromTest, SaveWritesTheJournalPartOnly) {
 
 TEST_F(PathvaneEepromTest, SaveWithoutAnswerFails) {
   UseShortTimeouts();
-  unit_behaviour_->SetFilter([](size_t, const HeardCommand& command, std::vector<uint8_t>& answer,
-                                tools::unit_emulator::UnitLink&) {
-    if (command.letter == 'I') answer.clear();
-  });
+  emulated_->Inject(ue::Fault::Silent().On('I'));
   EXPECT_FALSE(device_->SavePathvaneEE());
   EXPECT_EQ(device_->Error, -6);
   EXPECT_EQ(device_->ErrorString, "Kan ej skriva data till eeprom");
 }
 
 TEST_F(EepromTest, ProgramFlashDataLoadsAndStoresBlocks) {
-  OpenSivrek(128, {});
   std::vector<uint8_t> record = Pattern(256, 4);
   PutLeU64(record.data(), 0x0102030405060708ULL);
-  unit_behaviour_->program_data = record;
+  OpenSivrek(128, {}, record);
   ASSERT_TRUE(device_->LoadSivrekProgramFlashData());
   EXPECT_EQ(device_->Sivrek300.h, 0x0102030405060708ULL);
   EXPECT_EQ(device_->Sivrek300.Software, record[21]);
 
   const std::vector<uint8_t> block = Pattern(64, 6);
   ASSERT_TRUE(device_->StoreSivrekProgramFlashData(block.data(), 2));
-  const auto commands = unit_behaviour_->Commands();
+  const auto commands = emulated_->Heard();
   EXPECT_EQ(commands.back().letter, 'j');
   EXPECT_EQ(commands.back().address, 2U);
+  const auto unit_record = emulated_->Model().ProgramFlashData();
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), unit_record.begin() + 128));
   ASSERT_TRUE(device_->LoadSivrekProgramFlashData());
   const auto stored = RecordBytes(device_->Sivrek300);
   EXPECT_TRUE(std::equal(block.begin(), block.end(), stored.begin() + 128));
 
-  unit_behaviour_->QueueNak('i', 0x40);
+  emulated_->Inject(ue::Fault::Flags(0x40).On('i'));
   EXPECT_FALSE(device_->LoadSivrekProgramFlashData());
   EXPECT_EQ(device_->ErrorString, "Fel vid programmering av programminnet ");
 }

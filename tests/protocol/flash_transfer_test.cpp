@@ -1,14 +1,10 @@
-// Flash reads and writes against small units on pseudo-terminals: chunking, check values,
-// error flags, verification, progress, cancellation and bad answers.
+// Flash reads and writes against emulated Sivrek units: chunking, check values, error flags,
+// verification, progress, cancellation and bad answers.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <functional>
 #include <ostream>
-#include <thread>
 
 #include "protocol_fixture.h"
-#include "test_units.h"
 
 namespace protocol_test {
 namespace {
@@ -16,40 +12,37 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::vector<uint32_t> Lengths(const std::vector<HeardCommand>& commands, char letter) {
+std::vector<uint32_t> Lengths(const std::vector<ue::HeardCommand>& commands) {
   std::vector<uint32_t> lengths;
-  for (const HeardCommand& c : commands) {
-    if (c.letter == letter) lengths.push_back(c.length);
-  }
+  for (const ue::HeardCommand& c : commands) lengths.push_back(c.length);
   return lengths;
-}
-
-size_t Count(const std::vector<HeardCommand>& commands, char letter) {
-  return static_cast<size_t>(std::count_if(
-      commands.begin(), commands.end(), [&](const HeardCommand& c) { return c.letter == letter; }));
 }
 
 class SivrekFlashTest : public ProtocolTest {
  protected:
-  void SetUp() override {
-    unit_behaviour_ = std::make_shared<SivrekTestUnit>();
+  void SetUp() override { Start(ue::UnitKind::kSivrek32Mbit); }
+
+  // A unit of `kind` whose first megabyte holds a pattern; the rest is erased.
+  void Start(ue::UnitKind kind) {
+    ue::UnitDescription description = ue::DescribeUnit(kind);
     flash_ = Pattern(1 << 20, 7);
-    unit_behaviour_->SetFlash(flash_);
-    Open(unit_behaviour_);
+    std::copy(flash_.begin(), flash_.end(), description.flash.begin());
+    OpenUnit(std::move(description));
     device_->IsSivrek = true;
     device_->pagesize = 4224;
   }
 
+  // The unit's flash contents before the test.
   std::vector<uint8_t> FlashRange(uint32_t address, uint32_t count) const {
     return {flash_.begin() + address, flash_.begin() + address + count};
   }
 
-  std::shared_ptr<SivrekTestUnit> unit_behaviour_;
   std::vector<uint8_t> flash_;
 };
 
 struct ReadChunkCase {
   const char* name;
+  ue::UnitKind kind;
   bool pic32;
   uint16_t pagesize;
   std::vector<uint32_t> chunks;
@@ -60,7 +53,10 @@ void PrintTo(const ReadChunkCase& c, std::ostream* os) {
 }
 
 class SivrekReadChunkTest : public SivrekFlashTest,
-                            public ::testing::WithParamInterface<ReadChunkCase> {};
+                            public ::testing::WithParamInterface<ReadChunkCase> {
+ protected:
+  void SetUp() override { Start(GetParam().kind); }
+};
 
 TEST_P(SivrekReadChunkTest, ReadsInTheFamilysChunks) {
   const ReadChunkCase& c = GetParam();
@@ -73,11 +69,10 @@ TEST_P(SivrekReadChunkTest, ReadsInTheFamilysChunks) {
   std::vector<uint8_t> data(5000);
   ASSERT_TRUE(device_->ReadFlash(1000, 5000, data.data()));
   EXPECT_EQ(data, FlashRange(1000, 5000));
-  const auto commands = unit_behaviour_->Commands();
-  EXPECT_EQ(Lengths(commands, 'e'), c.chunks);
-  EXPECT_EQ(Lengths(commands, 's'), c.chunks);
+  EXPECT_EQ(Lengths(Heard('e')), c.chunks);
+  EXPECT_EQ(Lengths(Heard('s')), c.chunks);
   EXPECT_EQ(device_->FlashReadChunks, 5 + static_cast<int32_t>(c.chunks.size()));
-  EXPECT_EQ(commands.front().address, 1000U);
+  EXPECT_EQ(emulated_->Heard().front().address, 1000U);
   ASSERT_FALSE(bar.values.empty());
   EXPECT_EQ(bar.values.front(), 0);
   EXPECT_EQ(bar.values.back(), 5000);
@@ -87,9 +82,10 @@ TEST_P(SivrekReadChunkTest, ReadsInTheFamilysChunks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, SivrekReadChunkTest,
-    ::testing::Values(ReadChunkCase{"Flash32Mbit", false, 4224, {2112, 2112, 776}},
-                      ReadChunkCase{"Flash64Mbit", false, 8448, {2112, 2112, 776}},
-                      ReadChunkCase{"Platform128Mbit", true, 4096, {4096, 904}}),
+    ::testing::Values(
+        ReadChunkCase{"Flash32Mbit", ue::UnitKind::kSivrek32Mbit, false, 4224, {2112, 2112, 776}},
+        ReadChunkCase{"Flash64Mbit", ue::UnitKind::kSivrek64Mbit, false, 8448, {2112, 2112, 776}},
+        ReadChunkCase{"Platform128Mbit", ue::UnitKind::kSivrekPic32, true, 4096, {4096, 904}}),
     [](const ::testing::TestParamInfo<ReadChunkCase>& param_info) {
       return param_info.param.name;
     });
@@ -111,11 +107,13 @@ class SivrekReadCheckTest : public SivrekFlashTest,
 TEST_P(SivrekReadCheckTest, RetriesAChunkWithAWrongCheckValue) {
   const CheckRetryCase& c = GetParam();
   device_->IsFlashChecksum = true;
-  unit_behaviour_->SetWrongCheckValues(c.wrong);
+  if (c.wrong > 0) emulated_->Inject(ue::Fault::WrongCheck().Times(c.wrong));
   std::vector<uint8_t> data(100);
   EXPECT_EQ(device_->ReadFlash(0, 100, data.data()), c.result);
-  EXPECT_EQ(Count(unit_behaviour_->Commands(), 'e'), c.reads);
-  if (!c.result) {
+  EXPECT_EQ(Heard('e').size(), c.reads);
+  if (c.result) {
+    EXPECT_EQ(data, FlashRange(0, 100));
+  } else {
     EXPECT_EQ(device_->ErrorString, "Checksummafel vid läsning");
   }
 }
@@ -133,11 +131,11 @@ TEST_F(SivrekFlashTest, ReadWithoutCheckValuesSendsNoCommandS) {
   std::vector<uint8_t> data(3000);
   ASSERT_TRUE(device_->ReadFlash(0, 3000, data.data()));
   EXPECT_EQ(data, FlashRange(0, 3000));
-  EXPECT_EQ(Count(unit_behaviour_->Commands(), 's'), 0U);
+  EXPECT_EQ(Heard('s').size(), 0U);
 }
 
 TEST_F(SivrekFlashTest, GpsOverrunDuringAReadIsCountedAndIgnored) {
-  unit_behaviour_->QueueNak('e', 0x08);
+  emulated_->Inject(ue::Fault::Flags(0x08).On('e'));
   std::vector<uint8_t> data(3000);
   ASSERT_TRUE(device_->ReadFlash(0, 3000, data.data()));
   EXPECT_EQ(data, FlashRange(0, 3000));
@@ -146,7 +144,7 @@ TEST_F(SivrekFlashTest, GpsOverrunDuringAReadIsCountedAndIgnored) {
 }
 
 TEST_F(SivrekFlashTest, FlashFlagDuringAReadFails) {
-  unit_behaviour_->QueueNak('e', 0x20);
+  emulated_->Inject(ue::Fault::Flags(0x20).On('e'));
   std::vector<uint8_t> data(3000);
   EXPECT_FALSE(device_->ReadFlash(0, 3000, data.data()));
   EXPECT_EQ(device_->Error, -8);
@@ -158,7 +156,7 @@ TEST_F(SivrekFlashTest, UnitOfNeitherFamilyReadsNothing) {
   std::vector<uint8_t> data(10, 0x77);
   EXPECT_TRUE(device_->ReadFlash(0, 10, data.data()));
   EXPECT_EQ(data, std::vector<uint8_t>(10, 0x77));
-  EXPECT_TRUE(unit_behaviour_->Commands().empty());
+  EXPECT_TRUE(emulated_->Heard().empty());
 }
 
 struct WriteChunkCase {
@@ -182,14 +180,15 @@ TEST_P(SivrekWriteChunkTest, WritesPageAlignedChunks) {
   device_->IsFlashChecksum = true;
   const std::vector<uint8_t> data = Pattern(static_cast<size_t>(c.count), 99);
   ASSERT_TRUE(device_->ProgramFlash(c.address, c.count, data.data(), false));
-  const auto commands = unit_behaviour_->Commands();
-  EXPECT_EQ(Lengths(commands, 'd'), c.chunks);
-  EXPECT_EQ(Lengths(commands, 's'), c.chunks);
-  const auto flash = unit_behaviour_->Flash();
-  EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + c.address));
-  EXPECT_EQ(flash[static_cast<size_t>(c.address - 1)], flash_[static_cast<size_t>(c.address - 1)]);
-  EXPECT_EQ(flash[static_cast<size_t>(c.address + c.count)],
-            flash_[static_cast<size_t>(c.address + c.count)]);
+  EXPECT_EQ(Lengths(Heard('d')), c.chunks);
+  EXPECT_EQ(Lengths(Heard('s')), c.chunks);
+  // The written bytes and their untouched neighbours on either side.
+  const auto flash = emulated_->Model().FlashRange(static_cast<uint32_t>(c.address - 1),
+                                                   static_cast<uint32_t>(c.count + 2));
+  ASSERT_EQ(flash.size(), static_cast<size_t>(c.count + 2));
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + 1));
+  EXPECT_EQ(flash.front(), flash_[static_cast<size_t>(c.address - 1)]);
+  EXPECT_EQ(flash.back(), flash_[static_cast<size_t>(c.address + c.count)]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,11 +223,14 @@ class SivrekWriteFlagTest : public SivrekFlashTest,
 TEST_P(SivrekWriteFlagTest, HandlesTheUnitsFlags) {
   const FlagCase& c = GetParam();
   device_->IsFlashChecksum = c.checksum;
-  for (uint8_t flags : c.naks) unit_behaviour_->QueueNak('d', flags);
-  unit_behaviour_->SetWrongCheckValues(c.wrong_checks);
+  // The n-th NAK answers the n-th write.
+  for (size_t i = 0; i < c.naks.size(); ++i) {
+    emulated_->Inject(ue::Fault::Flags(c.naks[i]).On('d').After(static_cast<int>(i)));
+  }
+  if (c.wrong_checks > 0) emulated_->Inject(ue::Fault::WrongCheck().Times(c.wrong_checks));
   const std::vector<uint8_t> data = Pattern(200, 3);
   EXPECT_EQ(device_->ProgramFlash(1000, 200, data.data(), false), c.result);
-  EXPECT_EQ(Count(unit_behaviour_->Commands(), 'd'), c.writes);
+  EXPECT_EQ(Heard('d').size(), c.writes);
   EXPECT_EQ(device_->GPSUARTErrors, c.gps_errors);
   if (!c.result) {
     EXPECT_EQ(device_->ErrorString, c.text);
@@ -269,11 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SivrekFlashTest, VerifyReportsTheFirstDifferentAddress) {
   device_->pagesize = 264;
-  unit_behaviour_->SetFilter([](size_t, const HeardCommand& command, std::vector<uint8_t>& answer,
-                                tools::unit_emulator::UnitLink&) {
-    // The read-back of the first page differs at index 5.
-    if (command.letter == 'e' && command.address == 0x100) answer[5] ^= 0x40;
-  });
+  // The read-back of the first page differs at index 5.
+  emulated_->Inject(ue::Fault::Flip(5, 0x40).On('e').AtAddress(0x100));
   const std::vector<uint8_t> data = Pattern(300, 5);
   EXPECT_FALSE(device_->ProgramFlash(0x100, 300, data.data(), true));
   EXPECT_EQ(device_->ErrorString, "Verifieringsfel på adress 000105h.");
@@ -282,10 +281,7 @@ TEST_F(SivrekFlashTest, VerifyReportsTheFirstDifferentAddress) {
 TEST_F(SivrekFlashTest, VerifyFailsWhenTheReadBackFails) {
   device_->pagesize = 264;
   UseShortTimeouts();
-  unit_behaviour_->SetFilter([](size_t, const HeardCommand& command, std::vector<uint8_t>& answer,
-                                tools::unit_emulator::UnitLink&) {
-    if (command.letter == 'e') answer.clear();
-  });
+  emulated_->Inject(ue::Fault::Silent().On('e').Times(kEveryTime));
   const std::vector<uint8_t> data = Pattern(300, 5);
   EXPECT_FALSE(device_->ProgramFlash(0x100, 300, data.data(), true));
   EXPECT_EQ(device_->ErrorString, "Kan inte läsa för verifiering");
@@ -297,7 +293,7 @@ TEST_F(SivrekFlashTest, UnknownPageSizeIsRefused) {
   EXPECT_FALSE(device_->ProgramFlash(0, 10, data.data(), false));
   EXPECT_EQ(device_->Error, TPathvaneSivrek::kErrorPageSizeUnknown);
   EXPECT_EQ(device_->ErrorString, "Flashminnets sidstorlek är okänd, kan inte programmera");
-  EXPECT_TRUE(unit_behaviour_->Commands().empty());
+  EXPECT_TRUE(emulated_->Heard().empty());
 }
 
 TEST_F(SivrekFlashTest, ProgressGoesFromZeroToTheTotal) {
@@ -312,11 +308,11 @@ TEST_F(SivrekFlashTest, ProgressGoesFromZeroToTheTotal) {
   EXPECT_TRUE(std::is_sorted(bar.values.begin(), bar.values.end()));
 }
 
-// Bad answers to the first read command: every one ends the read with false and the primitive's
-// code, within the read allowance.
+// Bad answers to the second read command: every one ends the read with false and the
+// primitive's code, within the read allowance.
 struct BadAnswerCase {
   const char* name;
-  std::function<void(std::vector<uint8_t>&, tools::unit_emulator::PtyUnit&)> spoil;
+  ue::Fault fault;
   int32_t error;
 };
 
@@ -330,65 +326,42 @@ class SivrekBadAnswerTest : public SivrekFlashTest,
 TEST_P(SivrekBadAnswerTest, ReadFailsInTime) {
   const BadAnswerCase& c = GetParam();
   UseShortTimeouts();
-  auto spoil = c.spoil;
-  tools::unit_emulator::PtyUnit* unit = unit_.get();
-  unit_behaviour_->SetFilter([spoil, unit](size_t index, const HeardCommand&,
-                                           std::vector<uint8_t>& answer,
-                                           tools::unit_emulator::UnitLink&) {
-    if (index == 1) spoil(answer, *unit);
-  });
+  ue::Fault fault = c.fault;
+  emulated_->Inject(std::move(fault).On('e').After(1));
   std::vector<uint8_t> data(5000);
   const auto start = Clock::now();
   EXPECT_FALSE(device_->ReadFlash(0, 5000, data.data()));
   EXPECT_LT(Clock::now() - start, 5s);
   EXPECT_EQ(device_->Error, c.error);
-  EXPECT_EQ(unit_behaviour_->Commands().size(), 2U);
+  EXPECT_EQ(emulated_->Heard().size(), 2U);
   // The first chunk was delivered before the failure.
   EXPECT_TRUE(std::equal(data.begin(), data.begin() + 2112, flash_.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, SivrekBadAnswerTest,
-    ::testing::Values(BadAnswerCase{"Never", [](auto& a, auto&) { a.clear(); }, -4},
-                      BadAnswerCase{"Short", [](auto& a, auto&) { a.resize(100); }, -5},
-                      BadAnswerCase{"GarbledStatus", [](auto& a, auto&) { a.back() = 0x99; }, -7},
-                      BadAnswerCase{"Late",
-                                    [](auto& a, auto&) {
-                                      std::this_thread::sleep_for(700ms);
-                                      (void)a;
-                                    },
-                                    -4},
-                      BadAnswerCase{"UnitVanishes",
-                                    [](auto& a, auto& unit) {
-                                      a.resize(1000);
-                                      unit.VanishAfter(150ms);
-                                    },
-                                    -5}),
+    ::testing::Values(BadAnswerCase{"Never", ue::Fault::Silent(), -4},
+                      BadAnswerCase{"Short", ue::Fault::Short(100), -5},
+                      BadAnswerCase{"GarbledStatus", ue::Fault::Status(0x99), -7},
+                      BadAnswerCase{"Late", ue::Fault::Late(700ms), -4},
+                      BadAnswerCase{"UnitVanishes", ue::Fault::Unplug(1000), -5}),
     [](const ::testing::TestParamInfo<BadAnswerCase>& param_info) {
       return param_info.param.name;
     });
 
 TEST_F(SivrekFlashTest, CancelledReadStopsAfterTheCurrentChunk) {
-  TPathvaneSivrek* device = device_.get();
-  unit_behaviour_->SetFilter([device](size_t index, const HeardCommand&, std::vector<uint8_t>&,
-                                      tools::unit_emulator::UnitLink&) {
-    if (index == 1) device->Cancelled = true;
-  });
+  CancelWhen([](size_t index, const ue::HeardCommand&) { return index == 1; });
   std::vector<uint8_t> data(20000);
   EXPECT_FALSE(device_->ReadFlash(0, 20000, data.data()));
-  EXPECT_EQ(Count(unit_behaviour_->Commands(), 'e'), 2U);
+  EXPECT_EQ(Heard('e').size(), 2U);
   EXPECT_EQ(device_->FlashReadChunks, 2);
 }
 
 TEST_F(SivrekFlashTest, CancelledWriteStopsAfterTheCurrentChunk) {
-  TPathvaneSivrek* device = device_.get();
-  unit_behaviour_->SetFilter([device](size_t index, const HeardCommand&, std::vector<uint8_t>&,
-                                      tools::unit_emulator::UnitLink&) {
-    if (index == 0) device->Cancelled = true;
-  });
+  CancelWhen([](size_t index, const ue::HeardCommand&) { return index == 0; });
   const std::vector<uint8_t> data = Pattern(20000, 5);
   EXPECT_FALSE(device_->ProgramFlash(0, 20000, data.data(), true));
-  EXPECT_EQ(Count(unit_behaviour_->Commands(), 'd'), 1U);
+  EXPECT_EQ(Heard('d').size(), 1U);
 }
 
 TEST_F(SivrekFlashTest, CancelledBeforeStartSendsNothing) {
@@ -396,11 +369,11 @@ TEST_F(SivrekFlashTest, CancelledBeforeStartSendsNothing) {
   std::vector<uint8_t> data(100);
   EXPECT_FALSE(device_->ReadFlash(0, 100, data.data()));
   EXPECT_FALSE(device_->ProgramFlash(0, 100, data.data(), false));
-  EXPECT_TRUE(unit_behaviour_->Commands().empty());
+  EXPECT_TRUE(emulated_->Heard().empty());
 }
 
 TEST_F(SivrekFlashTest, WriteToAVanishedUnitFails) {
-  unit_->Vanish();
+  emulated_->Unplug();
   const std::vector<uint8_t> data = Pattern(100, 5);
   EXPECT_FALSE(device_->ProgramFlash(0, 100, data.data(), false));
   EXPECT_EQ(device_->Error, -6);

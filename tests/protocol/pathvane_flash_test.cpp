@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include "protocol_fixture.h"
-#include "test_units.h"
 
 namespace protocol_test {
 namespace {
@@ -14,24 +13,18 @@ using namespace std::chrono_literals;
 
 class PathvaneFlashTest : public ProtocolTest {
  protected:
-  void SetUp() override {
-    unit_behaviour_ = std::make_shared<PathvaneTestUnit>();
-    flash_ = Pattern(540672, 11);
-    unit_behaviour_->SetFlash(flash_);
-    Open(unit_behaviour_);
+  void SetUp() override { Start(ue::UnitKind::kPathvaneCurrent); }
+
+  // A unit of `kind` whose whole flash holds a pattern.
+  void Start(ue::UnitKind kind) {
+    ue::UnitDescription description = ue::DescribeUnit(kind);
+    flash_ = Pattern(description.flash.size(), 11);
+    description.flash = flash_;
+    OpenUnit(std::move(description));
     device_->IsPathvane = true;
     device_->pagesize = 264;
   }
 
-  std::vector<HeardCommand> Heard(char letter) const {
-    std::vector<HeardCommand> heard;
-    for (const HeardCommand& c : unit_behaviour_->Commands()) {
-      if (c.letter == letter) heard.push_back(c);
-    }
-    return heard;
-  }
-
-  std::shared_ptr<PathvaneTestUnit> unit_behaviour_;
   std::vector<uint8_t> flash_;
 };
 
@@ -52,10 +45,7 @@ TEST_F(PathvaneFlashTest, ReadsBlocksOf1024FromTheAddressSetOnce) {
 
 TEST_F(PathvaneFlashTest, ReadFailsWhenTheAddressIsNotTaken) {
   UseShortTimeouts();
-  unit_behaviour_->SetFilter([](size_t, const HeardCommand& command, std::vector<uint8_t>& answer,
-                                tools::unit_emulator::UnitLink&) {
-    if (command.letter == 'E') answer.clear();
-  });
+  emulated_->Inject(ue::Fault::Silent().On('E'));
   std::vector<uint8_t> data(10);
   EXPECT_FALSE(device_->ReadFlash(0, 10, data.data()));
   EXPECT_EQ(device_->Error, -4);
@@ -71,7 +61,7 @@ TEST_F(PathvaneFlashTest, AnEarlierFailureDoesNotStopTheAddressCommand) {
 
 struct BadBlockCase {
   const char* name;
-  std::function<void(std::vector<uint8_t>&)> spoil;
+  ue::Fault fault;  // on the answer to F, as characters on the wire
   int32_t error;
 };
 
@@ -85,12 +75,8 @@ class PathvaneBadBlockTest : public PathvaneFlashTest,
 TEST_P(PathvaneBadBlockTest, ReadFailsWithText) {
   const BadBlockCase& c = GetParam();
   UseShortTimeouts();
-  auto spoil = c.spoil;
-  unit_behaviour_->SetFilter([spoil](size_t, const HeardCommand& command,
-                                     std::vector<uint8_t>& answer,
-                                     tools::unit_emulator::UnitLink&) {
-    if (command.letter == 'F') spoil(answer);
-  });
+  ue::Fault fault = c.fault;
+  emulated_->Inject(std::move(fault).On('F'));
   std::vector<uint8_t> data(100);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(device_->ReadFlash(0, 100, data.data()));
@@ -99,41 +85,43 @@ TEST_P(PathvaneBadBlockTest, ReadFailsWithText) {
   EXPECT_EQ(device_->Error, c.error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, PathvaneBadBlockTest,
-    ::testing::Values(BadBlockCase{"Never", [](auto& a) { a.clear(); }, 0},
-                      BadBlockCase{"Short", [](auto& a) { a.resize(2048); }, 0},
-                      BadBlockCase{"NonHex", [](auto& a) { a[700] = 'x'; }, -9}),
-    [](const ::testing::TestParamInfo<BadBlockCase>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Blocks, PathvaneBadBlockTest,
+                         ::testing::Values(BadBlockCase{"Never", ue::Fault::Silent(), 0},
+                                           BadBlockCase{"Short", ue::Fault::Short(2048), 0},
+                                           // A hex digit with its top bit set is no hex digit.
+                                           BadBlockCase{"NonHex", ue::Fault::Flip(700, 0x80), -9}),
+                         [](const ::testing::TestParamInfo<BadBlockCase>& param_info) {
+                           return param_info.param.name;
+                         });
 
 TEST_F(PathvaneFlashTest, WritesPagesAnnouncingEachNewBlockSize) {
   const std::vector<uint8_t> data = Pattern(1000, 4);
   ASSERT_TRUE(device_->ProgramFlash(100, 1000, data.data(), true));
   std::vector<uint32_t> writes;
-  for (const HeardCommand& c : Heard('G')) writes.push_back(c.length);
+  for (const ue::HeardCommand& c : Heard('G')) writes.push_back(c.length);
   EXPECT_EQ(writes, (std::vector<uint32_t>{164, 264, 264, 264, 44}));
   std::vector<uint32_t> announced;
-  for (const HeardCommand& c : Heard('H')) announced.push_back(c.length);
+  for (const ue::HeardCommand& c : Heard('H')) announced.push_back(c.address);
   EXPECT_EQ(announced, (std::vector<uint32_t>{164, 264, 44}));
-  const auto flash = unit_behaviour_->Flash();
+  const auto flash = emulated_->Flash();
   EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + 100));
   EXPECT_EQ(flash[1100], flash_[1100]);
 }
 
 TEST_F(PathvaneFlashTest, WriteAnsweredNonZeroFails) {
-  unit_behaviour_->QueueWriteResult(0x01);
+  emulated_->Inject(ue::Fault::ProgramResult(0x01));
   const std::vector<uint8_t> data = Pattern(264, 4);
   EXPECT_FALSE(device_->ProgramFlash(0x01F0A0, 264, data.data(), false));
+  ASSERT_EQ(Heard('G').size(), 1U);
+  EXPECT_EQ(Heard('G')[0].address, 0x01F0A0U);
   EXPECT_EQ(device_->Error, -8);
   EXPECT_EQ(device_->ErrorString, "Programmeringsfel, adress 01F0A0");
 }
 
 TEST_F(PathvaneFlashTest, WriteWithoutAnswerFails) {
   UseShortTimeouts();
-  unit_behaviour_->SetFilter([](size_t, const HeardCommand& command, std::vector<uint8_t>& answer,
-                                tools::unit_emulator::UnitLink&) {
-    if (command.letter == 'G' && command.address > 0x01F0A0) answer.clear();
-  });
+  // Every write after the first goes unanswered.
+  emulated_->Inject(ue::Fault::Silent().On('G').After(1).Times(kEveryTime));
   const std::vector<uint8_t> data = Pattern(600, 4);
   EXPECT_FALSE(device_->ProgramFlash(0x01F0A0, 600, data.data(), false));
   EXPECT_EQ(device_->Error, -4);
@@ -142,10 +130,7 @@ TEST_F(PathvaneFlashTest, WriteWithoutAnswerFails) {
 
 TEST_F(PathvaneFlashTest, RefusedBlockSizeStopsTheWrite) {
   UseShortTimeouts();
-  unit_behaviour_->SetFilter([](size_t, const HeardCommand& command, std::vector<uint8_t>& answer,
-                                tools::unit_emulator::UnitLink&) {
-    if (command.letter == 'H') answer.clear();
-  });
+  emulated_->Inject(ue::Fault::Silent().On('H'));
   const std::vector<uint8_t> data = Pattern(10, 4);
   EXPECT_FALSE(device_->ProgramFlash(0, 10, data.data(), false));
   EXPECT_EQ(device_->Error, -4);
@@ -154,26 +139,24 @@ TEST_F(PathvaneFlashTest, RefusedBlockSizeStopsTheWrite) {
 }
 
 TEST_F(PathvaneFlashTest, UnitsBehindTheFtdiBridgeGetWholePagesWithoutAnnouncements) {
+  // An older model (it hears at 9600 after power-on), which takes writes without announcements.
+  Start(ue::UnitKind::kPathvaneFtdi9600);
   Port().ftdi = true;
   device_->pagesize = 32;
   const std::vector<uint8_t> data = Pattern(40, 4);
   // Exactly the caller's 40 bytes: the last page is completed with the unit's own bytes.
   ASSERT_TRUE(device_->ProgramFlash(64, 40, data.data(), true));
   std::vector<uint32_t> writes;
-  for (const HeardCommand& c : Heard('G')) writes.push_back(c.length);
+  for (const ue::HeardCommand& c : Heard('G')) writes.push_back(c.length);
   EXPECT_EQ(writes, (std::vector<uint32_t>{32, 32}));
   EXPECT_TRUE(Heard('H').empty());
   std::vector<uint8_t> expected = flash_;
   std::copy(data.begin(), data.end(), expected.begin() + 64);
-  EXPECT_EQ(unit_behaviour_->Flash(), expected);
+  EXPECT_EQ(emulated_->Flash(), expected);
 }
 
 TEST_F(PathvaneFlashTest, CancelledWriteStopsAfterTheCurrentPage) {
-  TPathvaneSivrek* device = device_.get();
-  unit_behaviour_->SetFilter([device](size_t, const HeardCommand& command, std::vector<uint8_t>&,
-                                      tools::unit_emulator::UnitLink&) {
-    if (command.letter == 'G') device->Cancelled = true;
-  });
+  CancelWhen([](size_t, const ue::HeardCommand& command) { return command.letter == 'G'; });
   const std::vector<uint8_t> data = Pattern(1000, 4);
   EXPECT_FALSE(device_->ProgramFlash(0, 1000, data.data(), false));
   EXPECT_EQ(Heard('G').size(), 1U);
@@ -181,14 +164,8 @@ TEST_F(PathvaneFlashTest, CancelledWriteStopsAfterTheCurrentPage) {
 
 TEST_F(PathvaneFlashTest, UnitVanishingMidReadFails) {
   UseShortTimeouts();
-  tools::unit_emulator::PtyUnit* unit = unit_.get();
-  unit_behaviour_->SetFilter([unit](size_t, const HeardCommand& command,
-                                    std::vector<uint8_t>& answer, tools::unit_emulator::UnitLink&) {
-    if (command.letter == 'F' && command.address >= 2048) {
-      answer.resize(900);
-      unit->VanishAfter(100ms);
-    }
-  });
+  // The third block (from address 2048) breaks off after 900 characters: the cable is pulled.
+  emulated_->Inject(ue::Fault::Unplug(900).On('F').After(2));
   std::vector<uint8_t> data(5000);
   EXPECT_FALSE(device_->ReadFlash(0, 5000, data.data()));
   EXPECT_EQ(device_->ErrorString, "Fel vid läsning av Flash");

@@ -1,9 +1,11 @@
-// A device object whose serial port is open on the slave side of a unit's pseudo-terminal.
+// A device object whose serial port is open on a unit's pseudo-terminal: an emulated unit of
+// either family, or a unit that answers fixed byte strings.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +14,16 @@
 #include "device/pathvane_sivrek.h"
 #include "platform/headless_ui.h"
 #include "platform/timing.h"
+#include "unit_emulator/emulated_unit.h"
 #include "unit_emulator/pty_unit.h"
 #include "unit_emulator/scripted_behaviour.h"
 
 namespace protocol_test {
+
+namespace ue = tools::unit_emulator;
+
+// Times() for a fault that stays for the whole test.
+constexpr int kEveryTime = 1000000;
 
 inline std::vector<uint8_t> Bytes(const std::string& text) {
   return {text.begin(), text.end()};
@@ -35,6 +43,7 @@ class ProtocolTest : public ::testing::Test {
   ProtocolTest() { platform::InstallUi(&ui_); }
   ~ProtocolTest() override {
     if (Norcom()->PortOpen) Norcom()->ClosePort();
+    emulated_.reset();
     device_.reset();
     unit_.reset();
     platform::InstallUi(nullptr);
@@ -45,6 +54,35 @@ class ProtocolTest : public ::testing::Test {
     unit_ = std::make_unique<tools::unit_emulator::PtyUnit>(std::move(behaviour));
     ASSERT_TRUE(Norcom()->DirectOpen(unit_->SlavePath(), 9600));
     device_->IsConnected = true;
+  }
+
+  // Starts an emulated unit and opens the device object's port on its path.
+  ue::EmulatedUnit& OpenUnit(ue::UnitDescription description) {
+    if (Norcom()->PortOpen) Norcom()->ClosePort();
+    emulated_ = std::make_unique<ue::EmulatedUnit>(std::move(description));
+    EXPECT_TRUE(Norcom()->DirectOpen(emulated_->Path(), 9600));
+    device_->IsConnected = true;
+    return *emulated_;
+  }
+
+  // The commands the emulated unit heard with this letter.
+  std::vector<ue::HeardCommand> Heard(char letter) const {
+    std::vector<ue::HeardCommand> heard;
+    for (const ue::HeardCommand& c : emulated_->Heard()) {
+      if (c.letter == letter) heard.push_back(c);
+    }
+    return heard;
+  }
+
+  // Sets the device object's Cancelled, as a user would, at the moment the emulated unit takes
+  // a command for which `when` (called with the command's number, from 0) holds; the unit
+  // answers that command afterwards.
+  void CancelWhen(std::function<bool(size_t index, const ue::HeardCommand& command)> when) {
+    TPathvaneSivrek* device = device_.get();
+    emulated_->Model().SetHeardHandler([device, when = std::move(when), index = size_t{0}](
+                                           const ue::HeardCommand& command) mutable {
+      if (when(index++, command)) device->Cancelled = true;
+    });
   }
 
   // A unit that answers fixed triggers with fixed bytes.
@@ -70,6 +108,7 @@ class ProtocolTest : public ::testing::Test {
   platform::HeadlessUi ui_{1};
   std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
   std::unique_ptr<tools::unit_emulator::PtyUnit> unit_;
+  std::unique_ptr<ue::EmulatedUnit> emulated_;
 };
 
 }  // namespace protocol_test

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "protocol_fixture.h"
-#include "test_units.h"
 
 namespace protocol_test {
 namespace {
@@ -11,14 +10,11 @@ namespace {
 class RamReadTest : public ProtocolTest {
  protected:
   void SetUp() override {
-    unit_behaviour_ = std::make_shared<SivrekTestUnit>(1024);
-    for (size_t i = 0; i < unit_behaviour_->ram.size(); ++i) {
-      unit_behaviour_->ram[i] = static_cast<uint8_t>(0x10 + i);
-    }
-    Open(unit_behaviour_);
+    ue::UnitDescription description = ue::DescribeUnit(ue::UnitKind::kSivrek32Mbit);
+    for (size_t i = 0; i < 256; ++i) description.ram[i] = static_cast<uint8_t>(0x10 + i);
+    OpenUnit(std::move(description));
     device_->IsSivrek = true;
   }
-  std::shared_ptr<SivrekTestUnit> unit_behaviour_;
 };
 
 TEST_F(RamReadTest, AssemblesValuesLeastSignificantByteFirst) {
@@ -43,20 +39,25 @@ TEST_F(RamReadTest, AssemblesValuesLeastSignificantByteFirst) {
   EXPECT_EQ(buffer[99], 0x20 + 99);
 
   std::vector<uint32_t> lengths;
-  for (const HeardCommand& c : unit_behaviour_->Commands()) lengths.push_back(c.length);
+  std::vector<uint32_t> addresses;
+  for (const ue::HeardCommand& c : emulated_->Heard()) {
+    EXPECT_EQ(c.letter, 'o');
+    lengths.push_back(c.length);
+    addresses.push_back(c.address);
+  }
   EXPECT_EQ(lengths, (std::vector<uint32_t>{1, 2, 3, 4, 4, 100}));
+  EXPECT_EQ(addresses, (std::vector<uint32_t>{0x20, 0x20, 0x20, 0x20, 0x20, 0x10}));
 }
 
 TEST_F(RamReadTest, FailureLeavesTheValueUntouched) {
   UseShortTimeouts();
-  unit_behaviour_->QueueNak('o', 0x10);
+  emulated_->Inject(ue::Fault::Flags(0x10).On('o'));
   uint32_t value = 0xDEADBEEF;
   EXPECT_FALSE(device_->ReadSivrekRamLong(0x20, value));
   EXPECT_EQ(device_->Error, -8);
   EXPECT_EQ(value, 0xDEADBEEFU);
 
-  unit_behaviour_->SetFilter([](size_t, const HeardCommand&, std::vector<uint8_t>& answer,
-                                tools::unit_emulator::UnitLink&) { answer.resize(2); });
+  emulated_->Inject(ue::Fault::Short(2).On('o'));
   uint16_t word = 0xABCD;
   EXPECT_FALSE(device_->ReadSivrekRamWord(0x20, word));
   EXPECT_EQ(device_->Error, -5);

@@ -91,6 +91,8 @@ TEST(PathvaneUnitTest, MalformedLinesAreNotTakenAndAnswersCanBeGarbled) {
   unit.Inject(ue::Fault::Short(3));
   EXPECT_TRUE(host.Write("&A\r\n"));
   EXPECT_EQ(host.ReadFor(milliseconds(300)), Text("00\r"));
+  unit.Inject(ue::Fault::Flip(1, 0x80));  // a character no longer a hex digit
+  EXPECT_EQ(Ask(host, "&A\r\n", 1), (Bytes{'0', '0' ^ 0x80, '\r', '\n'}));
 }
 
 TEST(PathvaneUnitTest, CommandDLeavesCommandModeUntilTheProbe) {

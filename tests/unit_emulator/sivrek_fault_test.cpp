@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <mutex>
 
 #include "host_end.h"
 #include "unit_emulator/emulated_unit.h"
@@ -94,6 +96,47 @@ TEST_F(SivrekFaultTest, NoiseShortSilentAndReplacedAnswers) {
 
   unit_.Inject(ue::Fault::Replace({'x', 'y'}));
   EXPECT_EQ(Ask(Sivrek('a'), 2), (Bytes{'x', 'y'}));
+}
+
+TEST_F(SivrekFaultTest, FlipInvertsBitsOfOneAnswerByte) {
+  const Bytes read = Sivrek('e', Cat(Le24(0), Le24(3)));
+  unit_.Inject(ue::Fault::Flip(1, 0x40).On('e'));
+  EXPECT_EQ(Ask(read, 4), (Bytes{0xFF, 0xBF, 0xFF, kAck}));
+  EXPECT_EQ(Ask(read, 4), (Bytes{0xFF, 0xFF, 0xFF, kAck}));
+  unit_.Inject(ue::Fault::Flip(3, 0x01).On('e'));  // the status byte is part of the answer
+  EXPECT_EQ(Ask(read, 4), (Bytes{0xFF, 0xFF, 0xFF, kAck ^ 0x01}));
+  unit_.Inject(ue::Fault::Flip(9, 0xFF).On('e'));  // beyond the answer: nothing changes
+  EXPECT_EQ(Ask(read, 4), (Bytes{0xFF, 0xFF, 0xFF, kAck}));
+}
+
+TEST_F(SivrekFaultTest, HeardHandlerRunsBeforeTheAnswerGoesOut) {
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::mutex mutex;
+  std::vector<char> letters;
+  std::vector<size_t> heard_counts;
+  std::vector<int> calls;
+  // State of the handler's own lasts from call to call.
+  unit_.Model().SetHeardHandler([&, released, call = 0](const ue::HeardCommand& command) mutable {
+    {
+      std::lock_guard lock(mutex);
+      calls.push_back(call++);
+      letters.push_back(command.letter);
+      heard_counts.push_back(unit_.Heard().size());  // the model is not locked meanwhile
+    }
+    released.wait();
+  });
+  EXPECT_TRUE(host_.Write(Sivrek('a')));
+  EXPECT_TRUE(host_.ReadFor(milliseconds(300)).empty());  // held while the handler runs
+  release.set_value();
+  EXPECT_EQ(host_.Read(7).size(), 7u);
+  EXPECT_EQ(Ask(Sivrek('c'), 2), (Bytes{0x00, kAck}));
+  unit_.Model().SetHeardHandler(nullptr);
+  EXPECT_EQ(Ask(Sivrek('c'), 2), (Bytes{0x00, kAck}));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(letters, (std::vector<char>{'a', 'c'}));
+  EXPECT_EQ(heard_counts, (std::vector<size_t>{1, 2}));
+  EXPECT_EQ(calls, (std::vector<int>{0, 1}));
 }
 
 TEST_F(SivrekFaultTest, LateAnswerArrivesAfterTheDelay) {

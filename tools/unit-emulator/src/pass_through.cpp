@@ -26,17 +26,21 @@ void UnitModel::OnHostFlushed(UnitLink& /*link*/) {
 
 void UnitModel::OnIdle(UnitLink& link) {
   std::shared_ptr<UnitBehaviour> peer;
+  std::optional<HeardCommand> handover;
+  std::shared_ptr<HeardHandler> heard_handler;
   {
     std::lock_guard lock(mutex_);
     if (lost_handover_at_ && std::chrono::steady_clock::now() >= *lost_handover_at_) {
       lost_handover_at_.reset();
       const std::optional<LineSettings> line = link.Line();
-      heard_commands_.push_back(HeardCommand{'b', 0, 0, line ? line->rate : 0});
+      handover = HeardCommand{'b', 0, 0, line ? line->rate : 0};
+      heard_commands_.push_back(*handover);
+      heard_handler = heard_handler_;
       pass_through_ = true;
     }
-    if (!pass_through_ || unplugged_) return;
-    peer = peer_;
+    if (pass_through_ && !unplugged_) peer = peer_;
   }
+  if (handover && heard_handler) (*heard_handler)(*handover);
   if (peer) peer->OnIdle(link);
 }
 

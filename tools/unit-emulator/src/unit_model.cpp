@@ -40,6 +40,11 @@ void UnitModel::SetUnplugHandler(UnplugHandler handler) {
   unplug_handler_ = std::move(handler);
 }
 
+void UnitModel::SetHeardHandler(HeardHandler handler) {
+  std::lock_guard lock(mutex_);
+  heard_handler_ = handler ? std::make_shared<HeardHandler>(std::move(handler)) : nullptr;
+}
+
 void UnitModel::PowerOn() {
   std::lock_guard lock(mutex_);
   pending_.clear();
@@ -66,6 +71,8 @@ void UnitModel::OnReceived(std::span<const uint8_t> bytes, UnitLink& link) {
   std::vector<Reply> replies;
   std::vector<uint8_t> for_peer;
   std::shared_ptr<UnitBehaviour> peer;
+  std::vector<HeardCommand> newly_heard;
+  std::shared_ptr<HeardHandler> heard_handler;
   {
     std::lock_guard lock(mutex_);
     if (unplugged_) return;
@@ -79,9 +86,16 @@ void UnitModel::OnReceived(std::span<const uint8_t> bytes, UnitLink& link) {
       pending_.clear();
       return;
     }
+    const size_t heard_before = heard_commands_.size();
     Take(bytes, rate, replies, for_peer);
     peer = peer_;
+    heard_handler = heard_handler_;
+    if (heard_handler) {
+      newly_heard.assign(heard_commands_.begin() + static_cast<std::ptrdiff_t>(heard_before),
+                         heard_commands_.end());
+    }
   }
+  for (const HeardCommand& command : newly_heard) (*heard_handler)(command);
   Deliver(replies, link);
   if (peer && !for_peer.empty()) peer->OnReceived(for_peer, link);
 }
@@ -198,6 +212,9 @@ void UnitModel::Finish(std::vector<uint8_t> answer, const ActiveFaults& active,
                        std::vector<Reply>& out) {
   Reply reply;
   if (const Fault* f = active.Find(Fault::Kind::kReplace)) answer = f->bytes;
+  if (const Fault* f = active.Find(Fault::Kind::kFlip); f != nullptr && f->count < answer.size()) {
+    answer[f->count] ^= f->value;
+  }
   if (const Fault* f = active.Find(Fault::Kind::kShort)) {
     answer.resize(std::min(answer.size(), f->count));
   }

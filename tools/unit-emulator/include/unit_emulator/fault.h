@@ -20,6 +20,7 @@ struct Fault {
     kWrongCheck,     // Sivrek s: a check value that differs from the true one
     kNoise,          // these bytes before the answer
     kReplace,        // these bytes instead of the answer (garbled, non-hex)
+    kFlip,           // the answer byte at index `count` with the bits of `value` inverted
     kShort,          // only the first `count` bytes of the answer
     kLate,           // the answer after `delay`
     kSilent,         // no answer
@@ -52,6 +53,11 @@ struct Fault {
   static Fault Replace(std::vector<uint8_t> answer) {
     Fault f = Make(Kind::kReplace, 0);
     f.bytes = std::move(answer);
+    return f;
+  }
+  static Fault Flip(size_t at, uint8_t bits) {
+    Fault f = Make(Kind::kFlip, bits);
+    f.count = at;
     return f;
   }
   static Fault Short(size_t kept) {

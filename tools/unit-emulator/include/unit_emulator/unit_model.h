@@ -44,6 +44,11 @@ class UnitModel : public UnitBehaviour {
   using UnplugHandler =
       std::function<void(UnitLink& link, std::optional<std::chrono::milliseconds> return_after)>;
   void SetUnplugHandler(UnplugHandler handler);
+  // Called on the I/O thread with every command the unit takes, after its faults were picked and
+  // before its answer goes out: a test can act at that moment (cancel the host's transfer, say).
+  // Runs without the model's lock, so it may read the model.
+  using HeardHandler = std::function<void(const HeardCommand& command)>;
+  void SetHeardHandler(HeardHandler handler);
   // Power cycle: forgets what was half heard, leaves pass-through, clears the error flags and
   // takes the power-on line speed again. Memories are kept.
   void PowerOn();
@@ -123,6 +128,8 @@ class UnitModel : public UnitBehaviour {
   UnitDescription description_;
   mutable std::mutex mutex_;
   UnplugHandler unplug_handler_;
+  // Shared, so that a handler with state of its own keeps it while a call runs unlocked.
+  std::shared_ptr<HeardHandler> heard_handler_;
 
   std::list<Fault> faults_;
   std::vector<HeardCommand> heard_commands_;
