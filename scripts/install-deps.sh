@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build clang-format pkg-config ccache
-  # tests
-  libgtest-dev googletest
+  # tests and fuzzing (libFuzzer comes with clang's runtime)
+  libgtest-dev googletest clang libclang-rt-dev
   # window
   qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core
   # network, crypto, archives, documents

@@ -67,7 +67,7 @@ Fault CheckIsaPoints(Image image, const SivrekFlashRecordStruct& areas, IsaPoint
     for (uint32_t j = 0; j < n; ++j) {
       const uint8_t* entry = point + kPointHeaderSize + kEntrySize * j;
       const uint32_t key = entry[0] & 0x7Fu;
-      const uint32_t speed_type = ((entry[0] >> 7) << 8) | entry[1];
+      const uint32_t speed_type = ((uint32_t{entry[0]} >> 7) << 8) | uint32_t{entry[1]};
       if (BeyondSpeedArea(areas.Speed, speed_type) || BeyondSpeedArea(areas.OldSpeed, speed_type)) {
         return flash_texts::IsaPointFault(4, i, address);
       }

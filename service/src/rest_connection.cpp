@@ -6,6 +6,7 @@
 
 #include "build_settings.h"
 #include "platform/net/url.h"
+#include "service/rest_answer.h"
 #include "service/secret_vault.h"
 
 namespace service {
@@ -34,15 +35,6 @@ bool ParseDateTime(const std::string& text, TDateTime& out) {
   if (!platform::TryEncodeTime(hour, minute, second, millisecond, time)) return false;
   out = date + time;
   return true;
-}
-
-std::string Excerpt(const std::vector<uint8_t>& body) {
-  std::string text(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(
-                                                    std::min<std::size_t>(body.size(), 200)));
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  }
-  return text;
 }
 
 // One path segment; "." and ".." are written as %2E so that nothing on the
@@ -193,36 +185,7 @@ nlohmann::json RestCommand::Send(const std::string& request_filter) {
   }
 
   const platform::HttpResponse response = connection_.Send(std::move(exchange));
-  const std::string where = Text + ": ";
-  nlohmann::json answer = nlohmann::json::parse(response.Body.begin(), response.Body.end(), nullptr,
-                                                /*allow_exceptions=*/false);
-  const bool has_error = answer.is_object() && answer.contains("error");
-  if (response.Status < 200 || response.Status > 299) {
-    if (has_error && answer["error"].is_string()) {
-      throw RestServerError(where + answer["error"].get<std::string>() + " (HTTP " +
-                            std::to_string(response.Status) + ")");
-    }
-    if (response.Status == 401) {
-      throw RestServerError(where + "the service refused the credentials (HTTP 401)");
-    }
-    if (response.Status >= 300 && response.Status <= 399) {
-      throw RestAnswerError(where + "the service redirected the request (HTTP " +
-                            std::to_string(response.Status) + "); redirects are not followed");
-    }
-    throw RestServerError(where + "the service answered HTTP " + std::to_string(response.Status));
-  }
-  if (response.Body.empty()) throw RestAnswerError(where + "the service sent an empty answer");
-  if (answer.is_discarded()) {
-    throw RestAnswerError(where + "the answer is not JSON: " + Excerpt(response.Body));
-  }
-  if (has_error) {
-    const nlohmann::json& error = answer["error"];
-    throw RestServerError(where + (error.is_string() ? error.get<std::string>() : error.dump()));
-  }
-  if (!answer.is_object() || !answer.contains("result") || !answer["result"].is_array()) {
-    throw RestAnswerError(where + "the answer holds no result: " + Excerpt(response.Body));
-  }
-  return std::move(answer["result"]);
+  return DecodeRestAnswer(Text, response.Status, response.Body);
 }
 
 void RestCommand::StoreResult(RestParameter& target, const nlohmann::json& value) {
