@@ -65,6 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(Ping: the answer holds no result: {"result":5})"},
         AnswerCase{"TopLevelArray", 200, "[1]", Outcome::kAnswerError,
                    "Ping: the answer holds no result: [1]"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AnswerCase>& param_info) { return param_info.param.name; });
 
 }  // namespace
