@@ -119,34 +119,8 @@ bool SetUpOlderModel(TPathvaneSivrek& d) {
   // The result is not examined: an unreadable record leaves the type unknown.
   std::array<uint8_t, kConfigReadBytes> config{};
   d.ReadFlash(0, kConfigReadBytes, config.data());
-  d.pagesize = kI2cPageSize;
-  switch (config[kMemoryTypeOffset]) {
-    case 1:
-      d.pages = 1024;
-      d.MemoryTypeString = "24FC256";
-      break;
-    case 2:
-      d.pages = 2048;
-      d.MemoryTypeString = "24FC512";
-      break;
-    default:
-      d.pagesize = 0;
-      d.pages = 0;
-      d.MemoryTypeString = "Unknown";
-      break;
-  }
-  d.flashsize = uint32_t{d.pagesize} * d.pages;
-  if (d.VerHi == 0) d.IsModel = 1;
-  if (d.VerHi == 1) d.IsModel = 2;
+  connect_steps::SetOlderPathvaneMemory(d, config[kMemoryTypeOffset]);
   return true;
-}
-
-void SetCurrentModelMemory(TPathvaneSivrek& d) {
-  d.pagesize = 264;
-  d.pages = 2048;
-  d.MemoryTypeString = "AT45DB041";
-  d.flashsize = 540672;
-  d.IsModel = 3;
 }
 
 std::string TwoHexDigits(uint8_t value) {
@@ -167,9 +141,7 @@ void SetVersion(TPathvaneSivrek& d) {
 
 // Firmware after 2.4 keeps settings and the journal summary in a 128-byte EEPROM.
 void LoadEeprom(TPathvaneSivrek& d) {
-  if (!(d.VerHi > 2 || (d.VerHi == 2 && d.VerLo > 4))) return;
-  d.IsFirmwareUpdateable = true;
-  d.eepromsize = 128;
+  if (!connect_steps::SetPathvaneEepromSize(d)) return;
   // A failed load does not stop the connection.
   if (!d.LoadPathvaneEE()) return;
   const PATHVANEEE_STRUCT& ee = d.PathvaneEE;
@@ -199,22 +171,14 @@ bool IdentifyPathvane(TPathvaneSivrek& d, bool look_for_old_pathvane) {
 
   if (!ReadIdentification(d)) return Fail(d, kShortIdentification);
   std::copy_n(d.InBuffer.begin(), kIdentificationBytes, RecordBytes(d.Pathvane_Type).begin());
-  const D18& id = d.Pathvane_Type;
-  d.IsTripbook = (id.HardWare & 0x40) != 0;
-  d.IsCam = true;
-  d.VerLo = id.VerLo;
-  d.VerHi = id.VerHi;
-  d.flashsize = 0;
-  d.MaxCam = 0;
+  ApplyPathvaneType(d);
 
   if (!ftdi) {
-    SetCurrentModelMemory(d);
+    SetCurrentPathvaneMemory(d);
   } else if (!SetUpOlderModel(d)) {
     return false;
   }
-  if (d.flashsize != 0) d.MaxCam = static_cast<int32_t>((d.flashsize - 16) / 10);
-  if (d.VerHi > 2 || (d.VerHi == 2 && d.VerLo > 8)) d.IsGPSTalkCapable = true;
-  d.eepromsize = 0;
+  ApplyPathvaneGeometry(d);
   LoadEeprom(d);
   // Reads whose results are not examined cannot tell a unit that has gone; the port can.
   if (!port.PortOpen) {
@@ -224,6 +188,63 @@ bool IdentifyPathvane(TPathvaneSivrek& d, bool look_for_old_pathvane) {
   SetVersion(d);
   d.IsPathvane = true;
   return true;
+}
+
+void ApplyPathvaneType(TPathvaneSivrek& d) {
+  const D18& id = d.Pathvane_Type;
+  d.IsTripbook = (id.HardWare & 0x40) != 0;
+  d.IsCam = true;
+  d.VerLo = id.VerLo;
+  d.VerHi = id.VerHi;
+  d.flashsize = 0;
+  d.MaxCam = 0;
+}
+
+void SetCurrentPathvaneMemory(TPathvaneSivrek& d) {
+  d.pagesize = 264;
+  d.pages = 2048;
+  d.MemoryTypeString = "AT45DB041";
+  d.flashsize = 540672;
+  d.IsModel = 3;
+}
+
+void SetOlderPathvaneMemory(TPathvaneSivrek& d, uint8_t memory_type) {
+  d.pagesize = kI2cPageSize;
+  switch (memory_type) {
+    case 1:
+      d.pages = 1024;
+      d.MemoryTypeString = "24FC256";
+      break;
+    case 2:
+      d.pages = 2048;
+      d.MemoryTypeString = "24FC512";
+      break;
+    default:
+      d.pagesize = 0;
+      d.pages = 0;
+      d.MemoryTypeString = "Unknown";
+      break;
+  }
+  d.flashsize = uint32_t{d.pagesize} * d.pages;
+  if (d.VerHi == 0) d.IsModel = 1;
+  if (d.VerHi == 1) d.IsModel = 2;
+}
+
+void ApplyPathvaneGeometry(TPathvaneSivrek& d) {
+  if (d.flashsize != 0) d.MaxCam = static_cast<int32_t>((d.flashsize - 16) / 10);
+  if (d.VerHi > 2 || (d.VerHi == 2 && d.VerLo > 8)) d.IsGPSTalkCapable = true;
+  d.eepromsize = 0;
+}
+
+bool SetPathvaneEepromSize(TPathvaneSivrek& d) {
+  if (!(d.VerHi > 2 || (d.VerHi == 2 && d.VerLo > 4))) return false;
+  d.IsFirmwareUpdateable = true;
+  d.eepromsize = 128;
+  return true;
+}
+
+void ApplyPathvaneVersion(TPathvaneSivrek& d) {
+  SetVersion(d);
 }
 
 }  // namespace connect_steps

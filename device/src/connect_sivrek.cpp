@@ -128,6 +128,18 @@ bool IdentifySivrek(TPathvaneSivrek& d, bool ignore_old_errors) {
     return NoSivrek(d);
   }
   std::copy_n(d.InBuffer.begin(), kIdentificationBytes, RecordBytes(d.Sivrek_Type).begin());
+  ApplySivrekType(d);
+
+  if (!d.LoadSivrekEE(true)) return NoSivrek(d);
+  const EEPROM_data& ee = d.SivrekEE;
+  if (d.IsTripbook && ee.TripbookCount != 0) {
+    SetLatestLogg(d, ee.Year, ee.Month, ee.Day, ee.Hour, ee.Minute, ee.Second);
+  }
+  ApplySivrekModel(d);
+  return true;
+}
+
+void ApplySivrekType(TPathvaneSivrek& d) {
   const SIVREK_TYPE& id = d.Sivrek_Type;
   d.IsCam = id.software_config.GetBit(kCamBit);
   d.IsTripbook = id.software_config.GetBit(kTripbookBit);
@@ -136,15 +148,11 @@ bool IdentifySivrek(TPathvaneSivrek& d, bool ignore_old_errors) {
   d.VerLo = id.Ver_Lo;
   d.VerHi = id.Ver_Hi;
   d.IsGPSTalkCapable = d.VerHi != 0 || d.VerLo >= 8;
+}
 
-  if (!d.LoadSivrekEE(true)) return NoSivrek(d);
-  const EEPROM_data& ee = d.SivrekEE;
-  if (d.IsTripbook && ee.TripbookCount != 0) {
-    SetLatestLogg(d, ee.Year, ee.Month, ee.Day, ee.Hour, ee.Minute, ee.Second);
-  }
+void ApplySivrekModel(TPathvaneSivrek& d) {
   SetModel(d);
   SetVersion(d);
-  return true;
 }
 
 }  // namespace connect_steps

@@ -1,0 +1,10 @@
+#include "command.h"
+
+namespace cli {
+
+std::vector<CommandFactory>& CommandFactories() {
+  static std::vector<CommandFactory> factories;
+  return factories;
+}
+
+}  // namespace cli

@@ -1,0 +1,32 @@
+// gps-rate: the time between the receiver's position fixes.
+#include "command.h"
+#include "errors.h"
+#include "session.h"
+
+namespace cli {
+namespace {
+
+class GpsRateCommand : public Command {
+ public:
+  std::string Name() const override { return "gps-rate"; }
+  std::string Summary() const override {
+    return "measure the GPS receiver's update interval (ms) and show its line speed";
+  }
+  void Setup(CLI::App&) override {}
+  void Run(Session& session) override {
+    session.OpenUnit(false);
+    TPathvaneSivrek& d = session.Device();
+    if (!d.IsGPSTalkCapable)
+      throw CommandFailure("this unit cannot pass its link to the GPS receiver");
+    const bool ok = session.Run([&d] { return d.GetGpsUpdateRate(true); });
+    if (!ok) session.Fail("no position sentences from the GPS receiver");
+    session.Result() = {{"ok", true}, {"rate", d.GpsUpdateRate}, {"baud", d.GPSbaud}};
+    session.Print("rate: " + std::to_string(d.GpsUpdateRate) + " ms");
+    if (d.GPSbaud != 0) session.Print("baud: " + std::to_string(d.GPSbaud));
+  }
+};
+
+const bool registered = RegisterCommand<GpsRateCommand>();
+
+}  // namespace
+}  // namespace cli

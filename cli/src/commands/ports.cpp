@@ -1,0 +1,39 @@
+// ports: the accepted USB serial bridges on the bus.
+#include <algorithm>
+
+#include "command.h"
+#include "errors.h"
+#include "parsing.h"
+#include "session.h"
+#include "usb_ports.h"
+
+namespace cli {
+namespace {
+
+class PortsCommand : public Command {
+ public:
+  std::string Name() const override { return "ports"; }
+  std::string Summary() const override {
+    return "list the accepted USB serial bridges: path, vendor:product, FTDI, banned";
+  }
+  void Setup(CLI::App&) override {}
+  void Run(Session& session) override {
+    const std::vector<std::string>& banned_list = session.Device().BannedList;
+    nlohmann::ordered_json ports = nlohmann::ordered_json::array();
+    for (const UsbPort& port : ListAcceptedPorts()) {
+      const bool banned =
+          std::find(banned_list.begin(), banned_list.end(), port.path) != banned_list.end();
+      const std::string id = Hex(port.vendor, 4) + ":" + Hex(port.product, 4);
+      ports.push_back({{"path", port.path}, {"id", id}, {"ftdi", port.ftdi}, {"banned", banned}});
+      session.Print(port.path + "  " + id + (port.ftdi ? "  FTDI" : "") +
+                    (banned ? "  banned" : ""));
+    }
+    if (ports.empty()) session.Print("no accepted USB serial bridge found");
+    session.Result()["ports"] = ports;
+  }
+};
+
+const bool registered = RegisterCommand<PortsCommand>();
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,99 @@
+// One run of tripbook-unit: the window-less UI services, the device object with its display
+// hooks, the global options, the unit (connected or described offline) and the output.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "device/norcom_search.h"
+#include "device/pathvane_sivrek.h"
+#include "platform/headless_ui.h"
+#include "terminal_hooks.h"
+
+namespace cli {
+
+struct GlobalOptions {
+  std::string port;          // empty: search the USB bus
+  bool ftdi = false;         // the port is the FTDI bridge of the older Pathvane models
+  bool json = false;         // one JSON object on standard output
+  int main_program = 4;      // MainProgram of the device object
+  std::string sivrek_type;   // offline unit: SIVREK_TYPE as 12 hex digits
+  std::string pathvane_id;   // offline unit: D18 as 36 hex digits
+  std::string memory;        // offline older Pathvane: 24FC256 or 24FC512
+  std::string flash_file;    // offline flash image
+  std::string eeprom_file;   // offline EEPROM image
+  bool no_progress = false;  // never draw the progress bar (else: when stderr is a terminal)
+};
+
+// Set by the SIGINT handler; the session turns it into Cancelled.
+extern volatile std::sig_atomic_t g_interrupted;
+
+class Session {
+ public:
+  explicit Session(GlobalOptions options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  TPathvaneSivrek& Device() { return *device_; }
+  const GlobalOptions& Options() const { return options_; }
+  bool Json() const { return options_.json; }
+  nlohmann::ordered_json& Result() { return result_; }
+  MemoLines& Memo() { return memo_; }
+  StatusLines& Status() { return status_; }
+
+  // A line of text output (text mode only).
+  void Print(const std::string& line);
+  // Prints a flat JSON object as "key: value" lines (text mode only).
+  void PrintFields(const nlohmann::ordered_json& fields);
+
+  // Runs `operation` on the worker pool through RunAsync and pumps the main thread until its
+  // OnDone has run; Ctrl-C meanwhile sets Cancelled. Returns the operation's result (false when
+  // it raised an error, which RunAsync reports in Error and ErrorString). A cancelled operation
+  // ends the command as a failure.
+  bool Run(const std::function<bool()>& operation);
+
+  // Makes the unit ready: described from --sivrek-type/--pathvane-id when given (only for
+  // commands that work offline), else connected (Connect for all three kinds).
+  void OpenUnit(bool offline_allowed, bool ignore_old_errors = true);
+  bool Offline() const { return offline_; }
+  // The --flash image: not empty and not larger than the unit's flash.
+  std::vector<uint8_t> FlashFile() const;
+  // Checks that an image fits the unit's flash; `what` names it in the message.
+  void CheckFlashImageSize(std::size_t size, const std::string& what) const;
+  // The --eeprom image: exactly the size of the unit's EEPROM.
+  std::vector<uint8_t> EepromFile() const;
+
+  // Ends the command as failed with the device object's ErrorString, or `fallback` without one.
+  [[noreturn]] void Fail(const std::string& fallback) const;
+
+  // Writes the JSON object (JSON mode) and ends the progress line.
+  void Finish();
+
+ private:
+  void DescribeOffline();
+  void UsePort();
+
+  GlobalOptions options_;
+  platform::HeadlessUi ui_;
+  StderrLine stderr_line_;
+  MemoLines memo_;
+  StatusLines status_;
+  TerminalBar bar_;
+  std::unique_ptr<FixedUsbSerialSearch> port_search_;
+  std::unique_ptr<TPathvaneSivrek> device_;
+  nlohmann::ordered_json result_ = nlohmann::ordered_json::object();
+  bool offline_ = false;
+};
+
+// The unit's family name: "Sivrek", "Pathvane" or empty.
+std::string FamilyName(const TPathvaneSivrek& device);
+// A local date-time as "2025-01-31T08:05:00".
+std::string LocalIso(TDateTime value);
+
+}  // namespace cli
