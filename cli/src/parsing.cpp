@@ -60,6 +60,10 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   if (std::filesystem::is_directory(path, error)) {
     throw CommandFailure("cannot read " + path + ": it is a directory");
   }
+  // A device such as /dev/zero would never end.
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
+    throw CommandFailure("cannot read " + path + ": not a regular file");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CommandFailure("cannot read " + path + ": " + std::strerror(errno));
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),

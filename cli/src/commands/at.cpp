@@ -27,15 +27,17 @@ class AtCommand : public Command {
       throw CommandFailure("this unit has no radio module");
     }
     const std::string text = text_;
+    // The module's lines are this command's output.
+    session.Memo().SendToStdout(!session.Json());
     const bool ok = session.Run([&d, &text] {
       if (!d.EnableWifi()) return false;
       const bool answered = d.SendATcommand(text, true, kAnswerWaitMs);
       const bool back = d.DisableWIFI();
       return answered && back;
     });
-    session.Result() = {{"ok", ok}, {"response", d.AT_Result}};
+    session.Memo().SendToStdout(false);
+    session.Result() = {{"ok", ok}, {"response", d.AT_Result}, {"lines", session.Memo().lines}};
     if (!ok) session.Fail("the radio module did not answer OK");
-    session.Print(d.AT_Result);
   }
 
  private:

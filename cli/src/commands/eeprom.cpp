@@ -1,5 +1,6 @@
 // eeprom: loads the unit's EEPROM image (or an image file) and shows its fields by name.
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 #include "command.h"
@@ -10,10 +11,20 @@
 namespace cli {
 namespace {
 
+// A unit float as the shortest decimal that reads back as the same float (57.4193153, not
+// 57.419315338134766).
+double Decimal(float value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  double result = value;
+  if (error == std::errc()) std::from_chars(text, end, result);
+  return result;
+}
+
 nlohmann::ordered_json SivrekFields(const EEPROM_data& e) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["lat"] = static_cast<float>(e.lat);
-  j["lon"] = static_cast<float>(e.lon);
+  j["lat"] = Decimal(e.lat);
+  j["lon"] = Decimal(e.lon);
   j["SpeedType"] = static_cast<uint16_t>(e.SpeedType);
   j["Year"] = e.Year;
   j["Month"] = e.Month;
@@ -21,8 +32,8 @@ nlohmann::ordered_json SivrekFields(const EEPROM_data& e) {
   j["Hour"] = e.Hour;
   j["Minute"] = e.Minute;
   j["Second"] = e.Second;
-  j["Trip"] = static_cast<float>(e.Trip);
-  j["LogTrip"] = static_cast<float>(e.LogTrip);
+  j["Trip"] = Decimal(e.Trip);
+  j["LogTrip"] = Decimal(e.LogTrip);
   j["retardations"] = static_cast<uint16_t>(e.retardations);
   j["TripbookCount"] = static_cast<uint16_t>(e.TripbookCount);
   j["flags0"] = e.flags0.Data;
@@ -74,12 +85,12 @@ nlohmann::ordered_json SivrekFields(const EEPROM_data& e) {
   j["flags7"] = e.flags7.Data;
   j["flags8"] = e.flags8.Data;
   j["checksum2"] = e.checksum2;
-  j["green_trip_50"] = static_cast<float>(e.green_trip_50);
-  j["over_trip_50"] = static_cast<float>(e.over_trip_50);
-  j["timer_50"] = static_cast<float>(e.timer_50);
-  j["green_trip"] = static_cast<float>(e.green_trip);
-  j["over_trip"] = static_cast<float>(e.over_trip);
-  j["timer"] = static_cast<float>(e.timer);
+  j["green_trip_50"] = Decimal(e.green_trip_50);
+  j["over_trip_50"] = Decimal(e.over_trip_50);
+  j["timer_50"] = Decimal(e.timer_50);
+  j["green_trip"] = Decimal(e.green_trip);
+  j["over_trip"] = Decimal(e.over_trip);
+  j["timer"] = Decimal(e.timer);
   j["PersonalCamPos"] = static_cast<uint16_t>(e.PersonalCamPos);
   j["checksum3"] = e.checksum3;
   j["checksum4"] = e.checksum4;
@@ -104,15 +115,15 @@ nlohmann::ordered_json PathvaneFields(const PATHVANEEE_STRUCT& e) {
   j["StartLog"] = static_cast<uint16_t>(e.StartLog);
   j["NumLog"] = static_cast<uint16_t>(e.NumLog);
   j["MaxLog"] = static_cast<uint16_t>(e.MaxLog);
-  j["LastLat"] = static_cast<float>(e.LastLat);
-  j["LastLon"] = static_cast<float>(e.LastLon);
+  j["LastLat"] = Decimal(e.LastLat);
+  j["LastLon"] = Decimal(e.LastLon);
   j["LastYear"] = e.LastYear;
   j["LastMonth"] = e.LastMonth;
   j["LastDay"] = e.LastDay;
   j["LastHour"] = e.LastHour;
   j["LastMinute"] = e.LastMinute;
-  j["TripLog"] = static_cast<float>(e.TripLog);
-  j["TripDisp"] = static_cast<float>(e.TripDisp);
+  j["TripLog"] = Decimal(e.TripLog);
+  j["TripDisp"] = Decimal(e.TripDisp);
   return j;
 }
 
