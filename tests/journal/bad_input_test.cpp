@@ -39,21 +39,6 @@ std::vector<LogBook> MostlyRandomPoints(std::size_t count, uint32_t seed) {
   return points;
 }
 
-void ExpectOnlySoundTrips(const TPathvaneSivrek& device, int32_t trips) {
-  ASSERT_GE(trips, 0);
-  ASSERT_LE(static_cast<std::size_t>(trips), device.LogData.size());
-  for (int32_t k = 0; k < trips; ++k) {
-    const TripbookDataStruct& t = device.LogData[static_cast<std::size_t>(k)];
-    EXPECT_TRUE(GoodLatLon(t.StartLat, t.StartLon));
-    EXPECT_TRUE(GoodLatLon(t.SlutLat, t.SlutLon));
-    EXPECT_TRUE(std::isfinite(t.Distance));
-    EXPECT_GT(t.Distance, 0.0f);
-    EXPECT_LE(t.StartTid, t.SlutTid);
-    EXPECT_LE(static_cast<double>(CalcDistance(t.StartLat, t.StartLon, t.SlutLat, t.SlutLon)),
-              static_cast<double>(t.Distance) + 1000.0);
-  }
-}
-
 TEST_F(JournalTest, RandomSivrekPointsAreReportedAndSkipped) {
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);

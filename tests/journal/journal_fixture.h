@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "device/journal_geometry.h"
 #include "device/journal_records.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/clock.h"
@@ -61,3 +63,27 @@ inline DATETIME Stamp(int year, int month, int day, int hour, int minute, int se
                   static_cast<uint8_t>(day),        static_cast<uint8_t>(hour),
                   static_cast<uint8_t>(minute),     static_cast<uint8_t>(second)};
 }
+
+// Every trip accepted passes every check.
+inline void ExpectOnlySoundTrips(const TPathvaneSivrek& device, int32_t trips) {
+  ASSERT_GE(trips, 0);
+  ASSERT_LE(static_cast<std::size_t>(trips), device.LogData.size());
+  for (int32_t k = 0; k < trips; ++k) {
+    const TripbookDataStruct& t = device.LogData[static_cast<std::size_t>(k)];
+    EXPECT_TRUE(GoodLatLon(t.StartLat, t.StartLon));
+    EXPECT_TRUE(GoodLatLon(t.SlutLat, t.SlutLon));
+    EXPECT_TRUE(std::isfinite(t.Distance));
+    EXPECT_GT(t.Distance, 0.0f);
+    EXPECT_LE(t.StartTid, t.SlutTid);
+    EXPECT_LE(static_cast<double>(CalcDistance(t.StartLat, t.StartLon, t.SlutLat, t.SlutLon)),
+              static_cast<double>(t.Distance) + 1000.0);
+  }
+}
+
+// Test names from the cases' `name` fields.
+struct CaseName {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
+    return param_info.param.name;
+  }
+};

@@ -66,6 +66,24 @@ class TPathvaneSivrek {
   // Checks Pathvane trips one by one into LogData; returns the number accepted.
   // The date bytes of the records are rewritten when corrected.
   int32_t PathvaneTripsToLogData(std::vector<LOGPOS>& trips);
+  // Reads the journal of the connected unit and fills LogData: the number of
+  // trips, or -1 not a Tripbook unit, -2 EEPROM not loaded, -3 empty
+  // journal, -4 flash map not loaded or the count does not fit the area,
+  // -5 flash not read, -6 neither family, -100 uncorrectable rollover date.
+  // IncludeAll reads every point slot of a Sivrek journal area, ordered by time.
+  int32_t DownloadTripbook(bool IncludeAll);
+  // The same from the unit (Source 0) or from the caller's images (any other
+  // Source): FlashBuffer indexed by flash address, EeBuffer the EEPROM image.
+  // Nothing outside the images is read; a journal beyond FlashBuffer is -5.
+  int32_t DownloadTripbook(bool IncludeAll, uint8_t Source, std::span<const uint8_t> FlashBuffer,
+                           std::span<const uint8_t> EeBuffer);
+  // Percentage of the unit's journal memory in use, or -1; sets TripbookTrips,
+  // TripbookFirstTrip, TripbookLastTrip and TripbookDaysLeft (-1: no estimate).
+  // Leaves Date7168Bug, AutoAdjustDateTime, BadDate and GoodDate as they were.
+  float TripbookUsage();
+  // Empties the unit's journal by resetting its counters; the points stay in
+  // the flash.
+  bool DeleteTripbookData();
   // --- End of the journal block.
 
   // --- Status, progress and background work (callable from any thread,
