@@ -33,6 +33,21 @@ bool UnusableTripMeter(float metres) {
   return !std::isfinite(metres);
 }
 
+// No straight line between two points is longer than the way along the
+// meridian and then along the parallel, R x (|dlat| + |dlon|) in radians.
+// With a wide margin for the rounding of CalcDistance, a trip meter above
+// that bound passes the straight-line check without any trigonometry; the
+// result is the same as comparing CalcDistance itself.
+bool StraightLineSurelyWithin(const TripbookDataStruct& leg, double limit) {
+  constexpr double kEarthRadius = 6372797.5;
+  constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+  constexpr double kRoundingMargin = 1.01;
+  const double degrees =
+      std::fabs(static_cast<double>(leg.StartLat) - static_cast<double>(leg.SlutLat)) +
+      std::fabs(static_cast<double>(leg.StartLon) - static_cast<double>(leg.SlutLon));
+  return kEarthRadius * kRadiansPerDegree * degrees * kRoundingMargin + 1.0 < limit;
+}
+
 int64_t MsBetween(TDateTime from, TDateTime to) {
   return std::llround((to - from) * 86'400'000.0);
 }
@@ -129,12 +144,14 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
         report(texts::kTripMeterNaN, pos);
         continue;
       }
-      const float crow = CalcDistance(leg.StartLat, leg.StartLon, leg.SlutLat, leg.SlutLon);
       if (leg.StartTid > leg.SlutTid) {
         report(texts::kStartAfterEnd, pos);
         failed = true;
       }
-      if (static_cast<double>(crow) > static_cast<double>(leg.Distance) + kStraightLineAllowance) {
+      const double limit = static_cast<double>(leg.Distance) + kStraightLineAllowance;
+      if (!StraightLineSurelyWithin(leg, limit) &&
+          static_cast<double>(CalcDistance(leg.StartLat, leg.StartLon, leg.SlutLat, leg.SlutLon)) >
+              limit) {
         report(texts::kShorterThanStraightLine, pos);
         failed = true;
       }
