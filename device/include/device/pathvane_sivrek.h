@@ -25,6 +25,7 @@
 #include "device/sivrek_structs.h"
 #include "platform/datetime.h"
 #include "platform/memory_stream.h"
+#include "platform/net/http_client.h"
 #include "platform/timing.h"
 #include "platform/ui_services.h"
 #include "service/rest_connection.h"
@@ -274,6 +275,43 @@ class TPathvaneSivrek {
   // APassword; whether it is connected afterwards. False without `ftp`.
   bool ConnectFTP(TSecretId AUser, TSecretId APassword);
   bool ConnectQuillon();
+
+  // --- Server content: catalogues, firmware and databases from the maker's web server
+  // (catalogue_*.cpp, web_auth.cpp, firmware_*.cpp, restart_unit.cpp, database_*.cpp).
+  //
+  // Fetches "sivrek.txt" once in the life of the object; on failure ErrorString says why.
+  bool LoadSivrekTxt();
+  // The loaded catalogue has "MIN_VER", "CURRENT_VER" and "DB" lines.
+  bool SivrekTxtComplete();
+  // Replaces sl by its trimmed lines without comments; false (and sl emptied) when none is left.
+  static bool CleanStringList(std::optional<std::vector<std::string>>& sl);
+  // The next line at or after `line` whose key is ToFind; Found is its value, `line` the index
+  // after it. False (Found empty, `line` the line count) when there is none.
+  bool FindInSivrekTxt(const std::string& ToFind, int32_t& line, std::string& Found);
+  // Two hexadecimal digits of Text at `index`, which advances by 2. Anything else raises
+  // ConvertError (device/convert_error.h).
+  static uint8_t SivrekTxtByte(int32_t& index, const std::string& Text);
+  // One line of "quillon/fw.txt": VerHi,VerLo,HWID,Serial,Filename.
+  static bool DecodeLine(const std::string& S, uint8_t& VerHi, uint8_t& VerLo, uint8_t& HWID,
+                         uint64_t& Serial, std::string& Filename);
+  // Answers the HTTP client's requests for credentials of the protected areas, for the web
+  // server's own https host only.
+  void NetHTTPClient1AuthEvent(const platform::HttpClient* Sender,
+                               platform::AuthTarget AnAuthTarget, const std::string& ARealm,
+                               const std::string& AURL, std::string& AUserName,
+                               std::string& APassword, bool& AbortAuth,
+                               platform::AuthPersistence& Persistence);
+  // 1 acceptable, 0 not, -1 not a Sivrek, -2 no REST connection, -3 the call failed.
+  int32_t CheckSivrekFirmwareVersion();
+  bool DownloadFirmwareList();
+  bool InstallFirmware(int32_t StringIndex);
+  bool RestartUnit();
+  bool DownloadDatabaseList(bool Download);
+  bool DownloadDatabase(int32_t DB);
+  // MS-DOS date (high 16 bits) and time (low 16 bits); raises platform::DateError when invalid.
+  static TDateTime ZipFileDateToDateTime(uint32_t ZipFileDate);
+  // Date of the current database from the service; 31 December 1899 without Rest.
+  TDateTime DatabaseDate();
 
   // --- Host hooks. Memo, Bar and Status are read afresh by closures that run
   // later on the main thread, while the operation's thread may switch them

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,49 @@ struct SupportService::Impl {
   std::map<std::string, PartialFile> partial;
   std::map<std::string, std::vector<uint8_t>> completed;
   std::vector<CallRecord> calls;
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::vector<ProtectedArea> areas;
+
+  static std::string BasicValue(const std::string& user, const std::string& password) {
+    return "Basic " + Base64Encode(user + ":" + password);
+  }
+
+  // A file of the web server, behind the Basic credentials of its area.
+  void HandleFile(const httplib::Request& req, httplib::Response& res) {
+    CallRecord record;
+    record.file = true;
+    record.http_method = req.method;
+    record.accept_language = req.get_header_value("Accept-Language");
+    std::string path;
+    const bool well_formed = DecodeSegment(req.target.substr(0, req.target.find('?')), path);
+    record.path = path;
+    std::lock_guard lock(mutex);
+    record.authorized = true;
+    for (const ProtectedArea& area : areas) {
+      if (path.rfind(area.prefix, 0) != 0) continue;
+      record.authorized =
+          req.get_header_value("Authorization") == BasicValue(area.user_name, area.password);
+      if (!record.authorized) {
+        res.set_header("WWW-Authenticate", "Basic realm=\"" + area.prefix + "\"");
+        res.status = 401;
+        res.set_content("<html><body>401 Unauthorized</body></html>", "text/html");
+      }
+      break;
+    }
+    if (record.authorized) {
+      const auto found = files.find(path);
+      if (!well_formed || req.method != "GET" || found == files.end()) {
+        res.status = 404;
+        res.set_content("<html><body>404 Not Found</body></html>", "text/html");
+      } else {
+        res.status = 200;
+        res.set_content(reinterpret_cast<const char*>(found->second.data()), found->second.size(),
+                        "application/octet-stream");
+      }
+    }
+    record.status = res.status;
+    calls.push_back(record);
+  }
 
   bool Authorized(const httplib::Request& req) const {
     const std::string expected = "Basic " + Base64Encode(config.user_name + ":" + config.password);
@@ -206,6 +250,10 @@ struct SupportService::Impl {
   }
 
   void Handle(const httplib::Request& req, httplib::Response& res) {
+    if (req.target.rfind("/api/server.dll/", 0) != 0) {
+      HandleFile(req, res);
+      return;
+    }
     CallRecord record;
     record.http_method = req.method;
     record.body_size = req.body.size();
@@ -322,7 +370,12 @@ struct SupportService::Impl {
         SetResult(res, list.is_discarded() ? nlohmann::json::array() : list);
       }
     } else if (method == "OkSivrekFirmware") {
-      if (arity(2)) SetResult(res, !args[0].empty() && !args[1].empty());
+      if (arity(2)) {
+        const auto& accepted = config.accepted_firmware;
+        SetResult(res, accepted.empty() ? !args[0].empty() && !args[1].empty()
+                                        : std::find(accepted.begin(), accepted.end(),
+                                                    args[0] + " " + args[1]) != accepted.end());
+      }
     } else if (method == "DatabaseDate") {
       if (arity(0)) SetResult(res, config.database_date);
     } else {
@@ -374,6 +427,38 @@ void SupportService::SetPlan(const FailurePlan& plan) {
   std::lock_guard lock(impl_->mutex);
   impl_->plan = plan;
   impl_->attempts_started = 0;
+}
+
+void SupportService::SetFirmwareAnswers(std::string list_json, std::vector<std::string> accepted) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->config.firmware_list_json = std::move(list_json);
+  impl_->config.accepted_firmware = std::move(accepted);
+}
+
+void SupportService::SetFile(const std::string& path, std::vector<uint8_t> bytes) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->files[path] = std::move(bytes);
+}
+
+void SupportService::SetFile(const std::string& path, const std::string& text) {
+  SetFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void SupportService::RemoveFile(const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->files.erase(path);
+}
+
+void SupportService::ProtectArea(ProtectedArea area) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->areas.push_back(std::move(area));
+}
+
+std::size_t SupportService::FileRequests() const {
+  std::lock_guard lock(impl_->mutex);
+  std::size_t count = 0;
+  for (const CallRecord& call : impl_->calls) count += call.file ? 1 : 0;
+  return count;
 }
 
 std::map<std::string, std::vector<uint8_t>> SupportService::CompletedFiles() const {

@@ -54,6 +54,16 @@ struct ServiceConfig {
   std::string upload_directory;
   std::string database_date = "2024-05-01 12:00:00.000";
   std::string firmware_list_json = "[]";
+  // Firmware that OkSivrekFirmware accepts, as "HW VERSION"; empty: any
+  // non-empty pair.
+  std::vector<std::string> accepted_firmware;
+};
+
+// A folder of the web server that answers only with Basic credentials.
+struct ProtectedArea {
+  std::string prefix;  // path prefix, such as "/files/sivrek/"
+  std::string user_name;
+  std::string password;
 };
 
 // One request as the service understood it.
@@ -64,6 +74,9 @@ struct CallRecord {
   std::size_t body_size = 0;
   bool authorized = false;
   std::string accept_language;
+  std::string path;   // the decoded request path
+  bool file = false;  // a web-server file rather than a server method
+  int status = 0;     // for web-server files: the status answered
 };
 
 class SupportService {
@@ -79,6 +92,16 @@ class SupportService {
   int Port() const { return port_; }
 
   void SetPlan(const FailurePlan& plan);
+  void SetFirmwareAnswers(std::string list_json, std::vector<std::string> accepted);
+
+  // The web server: GET requests outside the REST path are answered from
+  // these files by their exact path ("/files/sivrek.txt"), 404 otherwise.
+  void SetFile(const std::string& path, std::vector<uint8_t> bytes);
+  void SetFile(const std::string& path, const std::string& text);
+  void RemoveFile(const std::string& path);
+  void ProtectArea(ProtectedArea area);
+  // GET requests for web-server files (any answer) since the last ClearRecords.
+  std::size_t FileRequests() const;
   // Files whose last chunk arrived (or that came whole with Upload).
   std::map<std::string, std::vector<uint8_t>> CompletedFiles() const;
   std::vector<CallRecord> Calls() const;

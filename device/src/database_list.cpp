@@ -1,0 +1,136 @@
+// The databases that fit the connected unit: the "DB" lines of "sivrek.txt"
+// for Sivrek units, the one position file of "quillon/" for Pathvane units.
+#include <array>
+#include <string_view>
+
+#include "database_pathvane.h"
+#include "device/pathvane_sivrek.h"
+#include "protocol_text.h"
+#include "server_fetch.h"
+#include "server_text.h"
+#include "service/net_http_client.h"
+
+namespace {
+
+// Format versions up to 6.2 are understood.
+bool FormatUnderstood(uint8_t major, uint8_t minor) {
+  return major < 6 || (major == 6 && minor <= 2);
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+bool TPathvaneSivrek::DownloadDatabaseList(bool Download) {
+  auto release = [this] {
+    DatabaseList.clear();
+    DatabaseList.shrink_to_fit();
+    NumDB = 0;
+    DatabaseListUsed = false;
+  };
+  NumDB = 0;
+  if (DatabaseListUsed) release();
+
+  if (IsSivrek) {
+    if (!LoadSivrekTxt()) return false;
+    int32_t line = 0;
+    std::string value;
+    while (FindInSivrekTxt("DB", line, value)) {
+      int32_t index = 0;
+      const uint8_t major = SivrekTxtByte(index, value);
+      const uint8_t minor = SivrekTxtByte(index, value);
+      if (!FormatUnderstood(major, minor)) continue;
+      const uint8_t config_hi = SivrekTxtByte(index, value);
+      const uint8_t config_lo = SivrekTxtByte(index, value);
+      const uint8_t software_config = SivrekTxtByte(index, value);
+      const uint8_t ver_hi = SivrekTxtByte(index, value);
+      const uint8_t ver_lo = SivrekTxtByte(index, value);
+      if (config_hi != Sivrek_Type.config_hi.Data || config_lo != Sivrek_Type.config_lo.Data ||
+          software_config != Sivrek_Type.software_config.Data || ver_hi != Sivrek_Type.Ver_Hi ||
+          ver_lo != Sivrek_Type.Ver_Lo) {
+        continue;
+      }
+
+      std::string rest = server_text::Trim(std::string_view(value).substr(14));
+      std::size_t blank = 0;
+      while (blank < rest.size() && !IsBlank(rest[blank])) ++blank;
+      const std::string name = rest.substr(0, blank);
+      rest = blank < rest.size() ? rest.substr(blank + 1) : std::string();
+      // A name that could leave the server folder is never fetched.
+      if (!server_text::SafeServerFileName(name) ||
+          !server_text::SafeServerFileName(server_text::ZipName(name))) {
+        continue;
+      }
+
+      std::array<uint8_t, 256> areas{};
+      int32_t at = 0;
+      while (static_cast<std::size_t>(at) < rest.size() &&
+             !IsBlank(rest[static_cast<std::size_t>(at)])) {
+        areas[SivrekTxtByte(at, rest)] = 1;
+      }
+      rest = server_text::Trim(std::string_view(rest).substr(static_cast<std::size_t>(at)));
+
+      std::string description;
+      if (rest.size() >= 2) {
+        const std::string id = rest.substr(0, 2);
+        int32_t name_line = 0;
+        std::string name_value;
+        while (FindInSivrekTxt("NAME_DB", name_line, name_value)) {
+          if (name_value.compare(0, 2, id) == 0) {
+            description = server_text::Trim(std::string_view(name_value).substr(2));
+            break;
+          }
+        }
+      }
+      if (description.empty()) {
+        description = "Databas för Sivrek med firmware " + protocol_text::Decimal(ver_hi) + "." +
+                      protocol_text::Decimal(ver_lo);
+      }
+
+      DatabaseListStruct& entry = DatabaseList.emplace_back();
+      DatabaseListUsed = true;
+      entry.Description = description;
+      entry.Filename = name;
+      entry.ZipFilename = server_text::ZipName(name);
+      entry.Filesize = 0;
+      entry.Downloaded = false;
+      entry.RequiredArea = areas;
+      if (Download && !DownloadDatabase(static_cast<int32_t>(DatabaseList.size() - 1))) {
+        release();
+        return false;
+      }
+      ++NumDB;
+    }
+    return true;
+  }
+
+  if (IsPathvane && Http != nullptr) {
+    ShowMemo("Ansluter till Server och laddar hem databas...");
+    const server_fetch::AuthScope auth(*this);
+    const std::string zip_name = server_text::ZipName(database_pathvane::kImageName);
+    std::vector<uint8_t> archive;
+    std::string reason;
+    if (!server_fetch::FetchBody(*Http, WebServer + "quillon/" + zip_name, archive, reason)) {
+      return false;
+    }
+    DatabaseListStruct& entry = DatabaseList.emplace_back();
+    DatabaseListUsed = true;
+    NumDB = 1;
+    entry.ZipFilename = zip_name;
+    entry.Filesize = static_cast<uint32_t>(archive.size());
+    // Archive and date errors reach the caller, without a half-filled list.
+    try {
+      if (!database_pathvane::Convert(archive, flashsize, entry)) {
+        release();
+        return false;
+      }
+    } catch (...) {
+      release();
+      throw;
+    }
+    return true;
+  }
+  return false;
+}

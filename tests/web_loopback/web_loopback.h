@@ -1,0 +1,128 @@
+// The maker's web server and REST service on loopback for the server-content
+// tests: a throw-away PKI made once per test program, the service with the two
+// protected folders behind this build's stored credentials, and a device
+// object whose HTTP client and REST connection trust the PKI.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "build_settings.h"
+#include "device/pathvane_sivrek.h"
+#include "platform/headless_ui.h"
+#include "service/net_http_client.h"
+#include "service/rest_connection.h"
+#include "service/secret_vault.h"
+#include "support_service/support_service.h"
+#include "support_service/test_pki.h"
+
+namespace web_loopback {
+
+namespace sup = tools::support_service;
+
+// Where the files lie on the loopback web server.
+inline constexpr char kRoot[] = "/files/";
+
+inline sup::TestPki& Pki() {
+  static sup::TestPki pki;
+  return pki;
+}
+
+class PkiEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/tbf-web-pki-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    ASSERT_NE(made, nullptr);
+    directory_ = made;
+    Pki() =
+        sup::MakeTestPki(directory_, sup::PkiNames{std::string(build_settings::kServiceDomain),
+                                                   std::string(build_settings::kPinnedIssuer1),
+                                                   std::string(build_settings::kPinnedIssuer2)});
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+ private:
+  std::string directory_;
+};
+
+inline std::string Stored(TSecretId id) {
+  return RevealSecret(service::StoredSecret(id), id);
+}
+
+inline std::unique_ptr<sup::SupportService> StartWebServer() {
+  sup::ServiceConfig config;
+  config.chain_file = Pki().good.chain_file;
+  config.key_file = Pki().good.key_file;
+  config.user_name = Stored(sidApiUser);
+  config.password = Stored(sidApiPassword);
+  auto service = std::make_unique<sup::SupportService>(config);
+  service->ProtectArea(
+      {std::string(kRoot) + "sivrek/", Stored(sidSivrekUser), Stored(sidSivrekPassword)});
+  service->ProtectArea(
+      {std::string(kRoot) + "quillon/", Stored(sidQuillonUser), Stored(sidQuillonPassword)});
+  service->Start();
+  return service;
+}
+
+inline std::string BaseUrl(const sup::SupportService& service) {
+  return "https://" + std::string(build_settings::kServiceDomain) + ":" +
+         std::to_string(service.Port()) + kRoot;
+}
+
+// A device object on the headless user-interface services wired to the
+// loopback web server; the test thread is the main thread.
+class WebTest : public ::testing::Test {
+ protected:
+  WebTest() {
+    platform::InstallUi(&ui_);
+    http_.SetExtraTrustFile(Pki().root_file);
+    device_->Http = &http_;
+    device_->WebServer = BaseUrl(*web_);
+    auto rest = std::make_unique<service::TDSRestConnection>();
+    rest->SetHost(std::string(build_settings::kServiceDomain));
+    rest->SetPort(static_cast<uint16_t>(web_->Port()));
+    rest->SetExtraTrustFile(Pki().root_file);
+    rest->SetUserName(Stored(sidApiUser));
+    rest->SetPassword(Stored(sidApiPassword));
+    device_->Rest = std::move(rest);
+    device_->Memo = &memo_;
+  }
+  ~WebTest() override {
+    ui_.WaitPoolIdle();
+    ui_.PumpMain();
+    device_.reset();
+    platform::InstallUi(nullptr);
+  }
+
+  // Puts a file below the web server's base address ("sivrek/a.bin").
+  void Serve(const std::string& name, std::vector<uint8_t> bytes) {
+    web_->SetFile(kRoot + name, std::move(bytes));
+  }
+  void Serve(const std::string& name, const std::string& text) {
+    web_->SetFile(kRoot + name, text);
+  }
+
+  bool MemoHas(const std::string& line) const {
+    for (const std::string& l : memo_.lines) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+
+  platform::HeadlessUi ui_{1};
+  std::unique_ptr<sup::SupportService> web_ = StartWebServer();
+  service::TNetHTTPClient http_;
+  platform::RecordingTextView memo_;
+  std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
+};
+
+}  // namespace web_loopback
