@@ -1,4 +1,5 @@
-// Generated from Natural Earth 1:10m admin-0 country boundaries (public domain), world-atlas 2.0.2, by tools/country-outlines/generate.mjs. Do not edit.
+// Generated from Natural Earth 1:10m admin-0 country boundaries (public domain), world-atlas 2.0.2,
+// by tools/country-outlines/generate.mjs. Do not edit.
 // clang-format off
 #include "device/country_outlines.h"
 

@@ -122,10 +122,7 @@ bool TPathvaneSivrek::DownloadDatabaseList(bool Download) {
     entry.Filesize = static_cast<uint32_t>(archive.size());
     // Archive and date errors reach the caller, without a half-filled list.
     try {
-      if (!database_pathvane::Convert(archive, flashsize, entry)) {
-        release();
-        return false;
-      }
+      database_pathvane::Convert(archive, flashsize, entry);
     } catch (...) {
       release();
       throw;

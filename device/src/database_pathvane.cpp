@@ -17,7 +17,10 @@ namespace {
 constexpr std::size_t kHeaderSize = sizeof(CFG);
 constexpr uint32_t kSmallFlash = 32768;
 constexpr uint64_t kLargestMember = kDatabaseBufferSize;
-constexpr std::size_t kMostPositions = (kImageMemory - kHeaderSize) / sizeof(MemPos);
+// The largest member accepted cannot hold more positions than the unit's
+// memory and the 16-bit count take.
+static_assert(kLargestMember / sizeof(FileRecord) <= (kImageMemory - kHeaderSize) / sizeof(MemPos));
+static_assert(kLargestMember / sizeof(FileRecord) <= 0xFFFF);
 
 std::string TwoDigits(int value) {
   std::string text = protocol_text::Decimal(value);
@@ -64,7 +67,7 @@ MemPos ToMemPos(const FileRecord& record) {
 
 }  // namespace
 
-bool Convert(const std::vector<uint8_t>& archive, uint32_t flashsize, DatabaseListStruct& entry) {
+void Convert(const std::vector<uint8_t>& archive, uint32_t flashsize, DatabaseListStruct& entry) {
   const zip_member::Member member = zip_member::ReadMember(archive, "", kLargestMember);
   entry.Filename = kImageName;
   entry.FileDate = TPathvaneSivrek::ZipFileDateToDateTime(member.dos_time);
@@ -82,8 +85,6 @@ bool Convert(const std::vector<uint8_t>& archive, uint32_t flashsize, DatabaseLi
         !CountryAllowed(record, flashsize)) {
       continue;
     }
-    // More positions than the unit holds would not fit its memory or the count.
-    if (taken == kMostPositions) return false;
     const MemPos position = ToMemPos(record);
     std::memcpy(entry.buffer.data() + kHeaderSize + taken * sizeof(MemPos), &position,
                 sizeof position);
@@ -107,7 +108,6 @@ bool Convert(const std::vector<uint8_t>& archive, uint32_t flashsize, DatabaseLi
   entry.TopAddress = static_cast<uint32_t>(kHeaderSize + taken * sizeof(MemPos));
   entry.memsize = kImageMemory;
   entry.Downloaded = true;
-  return true;
 }
 
 }  // namespace database_pathvane

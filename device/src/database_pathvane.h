@@ -15,8 +15,7 @@ inline constexpr uint32_t kImageMemory = 540672;
 
 // Reads the archive's first member as position records and fills `entry`
 // (Filename, FileDate, Description, buffer, TopAddress, memsize, Downloaded).
-// Archive and date errors are raised (zip_member::ZipError, platform::DateError);
-// false when more positions are taken than the unit's memory holds.
-bool Convert(const std::vector<uint8_t>& archive, uint32_t flashsize, DatabaseListStruct& entry);
+// Archive and date errors are raised (zip_member::ZipError, platform::DateError).
+void Convert(const std::vector<uint8_t>& archive, uint32_t flashsize, DatabaseListStruct& entry);
 
 }  // namespace database_pathvane
