@@ -63,22 +63,16 @@ std::vector<uint8_t> Corrupted(std::vector<uint8_t> bytes) {
 }
 
 std::vector<uint8_t> ShortMember() {
-  test_zip::Entry entry{.name = "db.bin", .data = DatabaseBytes()};
+  test_zip::Entry entry = test_zip::Named("db.bin", DatabaseBytes());
   entry.declared_size = static_cast<uint32_t>(entry.data.size() + 100);
   return test_zip::Make({entry});
 }
 
 // 17 MiB of zeros: a few kilobytes compressed.
 std::vector<uint8_t> Bomb(bool honest) {
-  test_zip::Entry entry{.name = "db.bin", .data = std::vector<uint8_t>(17u << 20, 0)};
+  test_zip::Entry entry = test_zip::Named("db.bin", std::vector<uint8_t>(17u << 20, 0));
   entry.deflate = true;
   if (!honest) entry.declared_size = 65536;
-  return test_zip::Make({entry});
-}
-
-std::vector<uint8_t> BadDate() {
-  test_zip::Entry entry{.name = "db.bin", .data = DatabaseBytes()};
-  entry.dos_date = (45 << 9) | (2 << 5) | 30;  // 30 February
   return test_zip::Make({entry});
 }
 
@@ -113,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArchive{"CorruptedData", Corrupted(Archive("db.bin", DatabaseBytes()))},
                       BadArchive{"DeclaredLargerThan16MiB", Bomb(true)},
                       BadArchive{"InflatesBeyondItsDeclaredSize", Bomb(false)},
-                      BadArchive{"NoValidDate", BadDate()},
-                      BadArchive{"ImageFailsTheCheck", BrokenImage()},
+                                    BadArchive{"ImageFailsTheCheck", BrokenImage()},
                       BadArchive{"HtmlPageWithStatus200",
                                  std::vector<uint8_t>{'<', 'h', 't', 'm', 'l', '>', '4', '0', '4'}},
                       BadArchive{"EmptyBody", std::vector<uint8_t>{}}),

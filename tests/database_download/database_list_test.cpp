@@ -57,10 +57,12 @@ TEST_F(SivrekDatabaseTest, NamesThatCouldLeaveTheFolderArePassedOver) {
 TEST_F(SivrekDatabaseTest, NonHexFieldsRaiseAConversionError) {
   for (const std::string& line : {Line("06G2", kUnit, "a.bin 00"), Line("0602", kUnit, "a.bin 0X"),
                                   std::string("DB 0602\r\n")}) {
-    device_ = std::make_unique<TPathvaneSivrek>();
+    const SIVREK_TYPE unit = device_->Sivrek_Type;
+    device_ = std::make_unique<TPathvaneSivrek>();  // the catalogue is loaded once per object
     device_->Http = &http_;
     device_->WebServer = web_loopback::BaseUrl(*web_);
     device_->IsSivrek = true;
+    device_->Sivrek_Type = unit;
     Catalogue(line);
     EXPECT_THROW(device_->DownloadDatabaseList(false), ConvertError) << line;
   }

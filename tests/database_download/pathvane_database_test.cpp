@@ -2,6 +2,7 @@
 // while the archive is read, the country filter and the header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ std::vector<uint8_t> Records(const std::vector<Position>& positions) {
     record.Flags = p.flags;
     record.Bearing = p.bearing;
     record.SpeedLimit = p.speed;
-    std::strncpy(record.CountryCode, p.country, sizeof record.CountryCode);
+    std::memcpy(record.CountryCode, p.country, std::min(std::strlen(p.country), std::size_t{2}));
     const auto raw = RecordBytes(record);
     bytes.insert(bytes.end(), raw.begin(), raw.end());
   }
@@ -52,7 +53,7 @@ class PathvaneDatabaseTest : public web_loopback::WebTest {
   PathvaneDatabaseTest() { device_->IsPathvane = true; }
 
   void ServeArchive(std::vector<uint8_t> records) {
-    test_zip::Entry entry{.name = "Pathvane.OUT", .data = std::move(records)};
+    test_zip::Entry entry = test_zip::Named("Pathvane.OUT", std::move(records));
     entry.deflate = true;
     archive_ = test_zip::Make({entry});
     Serve("quillon/Pathvane.zip", archive_);
@@ -131,12 +132,17 @@ TEST_F(PathvaneDatabaseTest, MissingArchiveIsFalse) {
   EXPECT_EQ(device_->NumDB, 0);
 }
 
+std::vector<uint8_t> BadDateArchive() {
+  test_zip::Entry entry = test_zip::Named("Pathvane.OUT", Records(kPositions));
+  entry.dos_date = 0;  // month 0
+  return test_zip::Make({entry});
+}
+
 TEST_F(PathvaneDatabaseTest, BadArchivesRaiseAndLeaveNoList) {
   for (const std::vector<uint8_t>& archive :
        {std::vector<uint8_t>{'<', 'h', 't', 'm', 'l', '>'},
-        test_zip::Make({test_zip::Entry{.name = "../Pathvane.OUT", .data = Records(kPositions)}}),
-        test_zip::Make({test_zip::Entry{
-            .name = "Pathvane.OUT", .data = Records(kPositions), .dos_date = 0}})}) {
+        test_zip::Make({test_zip::Named("../Pathvane.OUT", Records(kPositions))}),
+        BadDateArchive()}) {
     Serve("quillon/Pathvane.zip", archive);
     EXPECT_THROW(device_->DownloadDatabaseList(false), std::exception);
     EXPECT_EQ(device_->NumDB, 0);

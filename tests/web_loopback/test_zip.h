@@ -23,6 +23,13 @@ struct Entry {
   std::optional<uint32_t> declared_size;
 };
 
+inline Entry Named(std::string name, std::vector<uint8_t> data) {
+  Entry entry;
+  entry.name = std::move(name);
+  entry.data = std::move(data);
+  return entry;
+}
+
 inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
   z_stream z{};
   if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
