@@ -64,6 +64,7 @@ inline std::unique_ptr<sup::SupportService> StartWebServer() {
   config.key_file = Pki().good.key_file;
   config.user_name = Stored(sidApiUser);
   config.password = Stored(sidApiPassword);
+  config.web_root = kRoot;
   auto service = std::make_unique<sup::SupportService>(config);
   service->ProtectArea(
       {std::string(kRoot) + "sivrek/", Stored(sidSivrekUser), Stored(sidSivrekPassword)});

@@ -250,7 +250,7 @@ struct SupportService::Impl {
   }
 
   void Handle(const httplib::Request& req, httplib::Response& res) {
-    if (req.target.rfind("/api/server.dll/", 0) != 0) {
+    if (!config.web_root.empty() && req.target.rfind(config.web_root, 0) == 0) {
       HandleFile(req, res);
       return;
     }

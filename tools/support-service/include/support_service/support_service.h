@@ -57,6 +57,9 @@ struct ServiceConfig {
   // Firmware that OkSivrekFirmware accepts, as "HW VERSION"; empty: any
   // non-empty pair.
   std::vector<std::string> accepted_firmware;
+  // Path prefix below which GET requests are answered from the web server's
+  // files ("/files/"); empty: no web server, every path is a service path.
+  std::string web_root;
 };
 
 // A folder of the web server that answers only with Basic credentials.
@@ -94,8 +97,8 @@ class SupportService {
   void SetPlan(const FailurePlan& plan);
   void SetFirmwareAnswers(std::string list_json, std::vector<std::string> accepted);
 
-  // The web server: GET requests outside the REST path are answered from
-  // these files by their exact path ("/files/sivrek.txt"), 404 otherwise.
+  // The web server: requests below `web_root` are answered from these files
+  // by their exact path ("/files/sivrek.txt"), 404 otherwise.
   void SetFile(const std::string& path, std::vector<uint8_t> bytes);
   void SetFile(const std::string& path, const std::string& text);
   void RemoveFile(const std::string& path);
