@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build clang-format pkg-config ccache
   # tests and fuzzing (libFuzzer comes with clang's runtime)
   libgtest-dev googletest clang libclang-rt-dev
+  # locale sources: tests build a comma-decimal locale with localedef
+  locales
   # window
   qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core
   # network, crypto, archives, documents

@@ -33,6 +33,10 @@
 
 class TNorcom;
 
+namespace pugi {
+class xml_document;
+}  // namespace pugi
+
 namespace service {
 class TNetHTTPClient;
 class TIdFTP;
@@ -463,6 +467,33 @@ class TPathvaneSivrek {
   bool CheckFlash(std::span<const uint8_t> buffer, bool UseSivrekEE, bool Verbose = false);
   // --- End of the flash map block.
 
+  // --- Speed types and sounds of a Sivrek unit (speed_type.cpp, play_sound.cpp).
+  // Fills SivrekSpeedType from the unit's answer; false (SivrekSpeedType unchanged) for a
+  // unit that is not a Sivrek, a short answer or a refusal.
+  bool SpeedTypeToSpeedLimit(uint16_t SpeedType);
+  // Plays sound number `sound`; true when the unit acknowledges.
+  bool PlaySound(uint8_t sound);
+
+  // --- Personal positions (personal_positions*.cpp). Begin of the personal positions block.
+  // Refusal of an EEPROM image shorter than the unit's EEPROM (Error -8).
+  static constexpr const char* kShortEepromImageText = "EEPROM-bilden är för kort";
+  // Fills PersonalCamList with the unit's personal positions: source 0 reads the connected
+  // unit, any other source takes the images (offsets equal addresses; flash at least as long
+  // as the records read, eeprom at least as long as the unit's EEPROM). Positions with
+  // impossible coordinates are counted in NumBadPC and left out. After a failure the list is
+  // empty. Read from a Pathvane unit, a configuration block that does not fit the unit is
+  // rewritten with defaults and an empty position memory, and the result is false.
+  bool GetPersonalCams(uint8_t source, std::span<const uint8_t> flash = {},
+                       std::span<const uint8_t> eeprom = {});
+  // A new stream (the caller's) with the 330 raw bytes of every list entry in use, positioned
+  // at 0; true when at least one was written. False without a stream for an empty list.
+  bool PersonalCamToStream(std::unique_ptr<platform::MemoryStream>& Stream);
+  // Builds the list as a KML 2.0 document in xml and saves it as Filename (UTF-8); the
+  // document is emptied afterwards. False with a text in ErrorString when the file cannot be
+  // written.
+  bool PersonalCamToKML(const std::string& Filename, pugi::xml_document& xml);
+  // --- End of the personal positions block.
+
   // --- Remaining fields.
   SpeedTypeStruct SivrekSpeedType;
   uint8_t MainProgram = 0;  // set by the host (this program: 4)
@@ -487,6 +518,19 @@ class TPathvaneSivrek {
   bool FailFlashMap(const std::string& Text);
   bool CheckSivrekFlash(std::span<const uint8_t> buffer, bool UseSivrekEE, bool Verbose);
   bool CheckPathvaneFlash(std::span<const uint8_t> buffer);
+  // Personal positions internals (personal_positions*.cpp).
+  bool GetSivrekPersonalCams(uint8_t source, std::span<const uint8_t> flash,
+                             std::span<const uint8_t> eeprom);
+  bool GetPathvanePersonalCams(uint8_t source, std::span<const uint8_t> flash);
+  // False when the unit's configuration block had to be rewritten.
+  bool PathvaneConfigFitsUnit();
+  // 1 (32 KiB) or 2 (64 KiB) by writing and reading back the memory's top; current when the
+  // answer is neither.
+  uint8_t ProbePathvaneMemoryType(uint8_t current);
+  // length bytes from address: read from the unit (source 0) or taken from flash, refused when
+  // they lie outside it.
+  bool TakeFlashBytes(uint8_t source, std::span<const uint8_t> flash, uint32_t address,
+                      uint32_t length, std::vector<uint8_t>& bytes);
 
   platform::Stopwatch FBarSW;            // time since the last progress update passed on
   std::unique_ptr<TNorcom> FSerialPort;  // the port this object created

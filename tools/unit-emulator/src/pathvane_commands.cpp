@@ -124,8 +124,10 @@ void UnitModel::RunPathvane(char letter, std::span<const uint8_t> args, uint32_t
       break;
     case 'F': {
       std::vector<uint8_t> block(kReadBlock + 1, 0xFF);
+      const bool wraps = IsFtdiKind(description_.kind) && !flash.empty();
       for (size_t i = 0; i < kReadBlock; ++i) {
-        const size_t at = size_t{pathvane_address_} + i;
+        size_t at = size_t{pathvane_address_} + i;
+        if (wraps) at %= flash.size();
         if (at < flash.size()) block[i] = flash[at];
       }
       block[kReadBlock] = CheckValue(block.data(), kReadBlock);
@@ -135,6 +137,10 @@ void UnitModel::RunPathvane(char letter, std::span<const uint8_t> args, uint32_t
     }
     case 'G': {
       const std::span<const uint8_t> data = args.subspan(3);
+      // The I2C memories of the older models ignore the address bits above their size.
+      if (IsFtdiKind(description_.kind) && !flash.empty()) {
+        heard.address %= static_cast<uint32_t>(flash.size());
+      }
       uint8_t result = 0;
       if (const Fault* f = active.Find(Fault::Kind::kProgramResult)) {
         result = f->value;

@@ -1,0 +1,57 @@
+// Flash and EEPROM images holding personal positions, built byte by byte as the units store
+// them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "device/little_endian.h"
+#include "device/pathvane_sivrek.h"
+#include "sivrek_image.h"
+#include "unit_emulator/unit_description.h"
+
+namespace position_images {
+
+inline constexpr std::size_t kSivrekEepromSize = 128;
+inline constexpr std::size_t kPersonalCamPosOffset = 120;
+
+// A Sivrek EEPROM image with valid check bytes and `personal` personal positions.
+inline std::vector<uint8_t> SivrekEeprom(uint16_t personal, std::size_t size = kSivrekEepromSize) {
+  std::vector<uint8_t> eeprom(size, 0);
+  PutLeU16(&eeprom[kPersonalCamPosOffset], personal);
+  tools::unit_emulator::SealSivrekEeprom(eeprom);
+  return eeprom;
+}
+
+// One KameraPos at `address`.
+inline void PutKameraPos(std::vector<uint8_t>& flash, std::size_t address, float lat, float lon,
+                         uint8_t speed, uint8_t flags) {
+  PutLeFloat(&flash[address], lat);
+  PutLeFloat(&flash[address + 4], lon);
+  flash[address + 8] = speed;
+  flash[address + 9] = flags;
+}
+
+// One MemPos at `address`.
+inline void PutMemPos(std::vector<uint8_t>& flash, std::size_t address, float lat, float lon,
+                      uint8_t memflags, uint8_t memspeed) {
+  const Pic32 plat = TPathvaneSivrek::FloatToPic32(lat);
+  const Pic32 plon = TPathvaneSivrek::FloatToPic32(lon);
+  std::memcpy(&flash[address], &plat, 4);
+  std::memcpy(&flash[address + 4], &plon, 4);
+  flash[address + 8] = memflags;
+  flash[address + 9] = memspeed;
+}
+
+// The 16-byte configuration block of a Pathvane flash: MaxPos, memory type 5 (flash), the
+// other bytes recognisable (2 + offset).
+inline void PutPathvaneConfig(std::vector<uint8_t>& flash, uint16_t max_pos,
+                              uint8_t memory_type = 5) {
+  for (std::size_t k = 2; k < 16; ++k) flash[k] = static_cast<uint8_t>(2 + k);
+  PutLeU16(&flash[0], max_pos);
+  flash[5] = memory_type;
+  flash[12] = 0;  // FlashLayoutVersion
+}
+
+}  // namespace position_images
