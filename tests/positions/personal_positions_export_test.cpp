@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "build_settings.h"
 #include "device/pathvane_sivrek.h"
 #include "device/record_bytes.h"
@@ -19,6 +23,23 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// glibc keeps the name of a locale loaded through LOCPATH in a buffer it never releases.
+class GlibcLocaleAllocations {
+ public:
+#if defined(__SANITIZE_ADDRESS__)
+  GlibcLocaleAllocations() {
+    __lsan_disable();
+  }
+  ~GlibcLocaleAllocations() {
+    __lsan_enable();
+  }
+#else
+  GlibcLocaleAllocations() = default;
+#endif
+  GlibcLocaleAllocations(const GlibcLocaleAllocations&) = delete;
+  GlibcLocaleAllocations& operator=(const GlibcLocaleAllocations&) = delete;
+};
 
 FileRecord Position(float lat, float lon, uint8_t bearing, uint8_t flags = 0x01) {
   KameraPos kp{};
@@ -168,11 +189,13 @@ class CommaLocaleExportTest : public PersonalExportTest {
         "localedef -i sv_SE -f UTF-8 '" + (locales / "sv_SE.UTF-8").string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "localedef (package locales) is needed";
     ::setenv("LOCPATH", locales.c_str(), 1);
+    GlibcLocaleAllocations not_ours;
     ASSERT_NE(std::setlocale(LC_ALL, "sv_SE.UTF-8"), nullptr);
     std::locale::global(std::locale("sv_SE.UTF-8"));
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   }
   void TearDown() override {
+    GlibcLocaleAllocations not_ours;
     std::locale::global(std::locale::classic());
     std::setlocale(LC_ALL, "C");
     ::unsetenv("LOCPATH");

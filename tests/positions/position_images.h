@@ -16,11 +16,13 @@ namespace position_images {
 inline constexpr std::size_t kSivrekEepromSize = 128;
 inline constexpr std::size_t kPersonalCamPosOffset = 120;
 
-// A Sivrek EEPROM image with valid check bytes and `personal` personal positions.
+// A Sivrek EEPROM image with valid check bytes and `personal` personal positions, cut to
+// `size` bytes.
 inline std::vector<uint8_t> SivrekEeprom(uint16_t personal, std::size_t size = kSivrekEepromSize) {
-  std::vector<uint8_t> eeprom(size, 0);
+  std::vector<uint8_t> eeprom(kSivrekEepromSize, 0);
   PutLeU16(&eeprom[kPersonalCamPosOffset], personal);
   tools::unit_emulator::SealSivrekEeprom(eeprom);
+  eeprom.resize(size);
   return eeprom;
 }
 

@@ -494,6 +494,21 @@ class TPathvaneSivrek {
   bool PersonalCamToKML(const std::string& Filename, pugi::xml_document& xml);
   // --- End of the personal positions block.
 
+  // --- Database installation (database_install*.cpp, database_info.cpp). Begin of the
+  // installation block. StringIndex selects an entry of DatabaseList (0 ... NumDB - 1).
+  //
+  // Installs a downloaded database: IncludePersonalCams carries the entries of PersonalCamList
+  // in use into the image, PersonalCams reserves that many more empty position slots (Sivrek
+  // units with the camera function). The Sivrek EEPROM gets the database date, the format
+  // version and the personal position count; the image is then programmed from address 0.
+  // The entry's image, TopAddress and memsize describe the grown image afterwards. Refusals
+  // are shown in the memo; true when the unit has been programmed.
+  bool InstallDatabase(int32_t StringIndex, bool IncludePersonalCams, uint16_t PersonalCams);
+  // Shows how many speed cameras of the database lie in each country. False with
+  // "Bad StringIndex" for an index outside the list.
+  bool DatabaseInfo(int32_t StringIndex);
+  // --- End of the installation block.
+
   // --- Remaining fields.
   SpeedTypeStruct SivrekSpeedType;
   uint8_t MainProgram = 0;  // set by the host (this program: 4)
@@ -531,6 +546,14 @@ class TPathvaneSivrek {
   // they lie outside it.
   bool TakeFlashBytes(uint8_t source, std::span<const uint8_t> flash, uint32_t address,
                       uint32_t length, std::vector<uint8_t>& bytes);
+  // Installation internals (database_install*.cpp).
+  // A downloaded entry whose buffer has its whole room; false with a message otherwise.
+  bool PrepareDatabaseImage(DatabaseListStruct& entry);
+  // The first NumPC entries of PersonalCamList that are in use, in order.
+  std::vector<FileRecord> PersonalCamsInUse() const;
+  bool InstallSivrekDatabase(DatabaseListStruct& entry, bool IncludePersonalCams,
+                             uint16_t PersonalCams);
+  bool InstallPathvaneDatabase(DatabaseListStruct& entry, bool IncludePersonalCams);
 
   platform::Stopwatch FBarSW;            // time since the last progress update passed on
   std::unique_ptr<TNorcom> FSerialPort;  // the port this object created
