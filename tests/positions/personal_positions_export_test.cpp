@@ -189,13 +189,13 @@ class CommaLocaleExportTest : public PersonalExportTest {
         "localedef -i sv_SE -f UTF-8 '" + (locales / "sv_SE.UTF-8").string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "localedef (package locales) is needed";
     ::setenv("LOCPATH", locales.c_str(), 1);
-    GlibcLocaleAllocations not_ours;
+    [[maybe_unused]] GlibcLocaleAllocations not_ours;
     ASSERT_NE(std::setlocale(LC_ALL, "sv_SE.UTF-8"), nullptr);
     std::locale::global(std::locale("sv_SE.UTF-8"));
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   }
   void TearDown() override {
-    GlibcLocaleAllocations not_ours;
+    [[maybe_unused]] GlibcLocaleAllocations not_ours;
     std::locale::global(std::locale::classic());
     std::setlocale(LC_ALL, "C");
     ::unsetenv("LOCPATH");
