@@ -5,9 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "service/secret_vault.h"
 #include "support_service/support_service.h"
 #include "support_service/test_pki.h"
+#include "test_service.h"
 
 namespace web_loopback {
 
@@ -28,35 +27,8 @@ namespace sup = tools::support_service;
 // Where the files lie on the loopback web server.
 inline constexpr char kRoot[] = "/files/";
 
-inline sup::TestPki& Pki() {
-  static sup::TestPki pki;
-  return pki;
-}
-
-class PkiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char pattern[] = "/tmp/tbf-web-pki-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    directory_ = made;
-    Pki() =
-        sup::MakeTestPki(directory_, sup::PkiNames{std::string(build_settings::kServiceDomain),
-                                                   std::string(build_settings::kPinnedIssuer1),
-                                                   std::string(build_settings::kPinnedIssuer2)});
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
- private:
-  std::string directory_;
-};
-
-inline std::string Stored(TSecretId id) {
-  return RevealSecret(service::StoredSecret(id), id);
-}
+using test_service::Pki;
+using test_service::Stored;
 
 inline std::unique_ptr<sup::SupportService> StartWebServer() {
   sup::ServiceConfig config;
