@@ -2,6 +2,7 @@
 // thread: called there, an operation touches its hook at once; called on any
 // other thread, it posts a closure that copies the values and reads the hook
 // again when it runs, doing nothing if the hook has become null meanwhile.
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -17,79 +18,51 @@ constexpr int64_t kProgressIntervalMs = 50;
 
 constexpr int32_t kErrorCaughtByRunAsync = -99;
 
+// Applies `touch` to the hook at once on the main thread; elsewhere posts it, and the posted
+// closure reads the hook again, so that a hook switched off meanwhile is left alone. The hook
+// is a member of the device object, which outlives what it posts.
+template <typename Hook, typename Touch>
+void OnMainThread(const std::atomic<Hook*>& hook, Touch touch) {
+  if (hook.load() == nullptr) return;
+  platform::UiServices& ui = platform::Ui();
+  if (ui.IsMainThread()) {
+    if (Hook* now = hook.load()) touch(*now);
+    return;
+  }
+  ui.PostToMain([&hook, touch = std::move(touch)] {
+    if (Hook* later = hook.load()) touch(*later);
+  });
+}
+
 }  // namespace
 
 void TPathvaneSivrek::ShowMemo(const std::string& S) {
-  platform::TextView* memo = Memo.load();
-  if (S.empty() || memo == nullptr) return;
-  platform::UiServices& ui = platform::Ui();
-  if (ui.IsMainThread()) {
-    memo->AppendLine(S);
-    return;
-  }
-  ui.PostToMain([this, S] {
-    if (platform::TextView* m = Memo.load()) m->AppendLine(S);
-  });
+  if (S.empty()) return;
+  OnMainThread(Memo, [S](platform::TextView& memo) { memo.AppendLine(S); });
 }
 
 void TPathvaneSivrek::AddStatus(const std::string& S) {
-  platform::StringList* status = Status.load();
-  if (status == nullptr) return;
-  platform::UiServices& ui = platform::Ui();
-  if (ui.IsMainThread()) {
-    status->Add(S);
-    return;
-  }
-  ui.PostToMain([this, S] {
-    if (platform::StringList* s = Status.load()) s->Add(S);
-  });
+  OnMainThread(Status, [S](platform::StringList& status) { status.Add(S); });
 }
 
 void TPathvaneSivrek::StatusBeginUpdate() {
-  platform::StringList* status = Status.load();
-  if (status == nullptr) return;
-  platform::UiServices& ui = platform::Ui();
-  if (ui.IsMainThread()) {
-    status->BeginUpdate();
-    return;
-  }
-  ui.PostToMain([this] {
-    if (platform::StringList* s = Status.load()) s->BeginUpdate();
-  });
+  OnMainThread(Status, [](platform::StringList& status) { status.BeginUpdate(); });
 }
 
 void TPathvaneSivrek::StatusEndUpdate() {
-  platform::StringList* status = Status.load();
-  if (status == nullptr) return;
-  platform::UiServices& ui = platform::Ui();
-  if (ui.IsMainThread()) {
-    status->EndUpdate();
-    return;
-  }
-  ui.PostToMain([this] {
-    if (platform::StringList* s = Status.load()) s->EndUpdate();
-  });
+  OnMainThread(Status, [](platform::StringList& status) { status.EndUpdate(); });
 }
 
 void TPathvaneSivrek::SetProgress(int64_t Value, int64_t Max) {
-  platform::ProgressBar* bar = Bar.load();
-  if (bar == nullptr) return;
+  if (Bar.load() == nullptr) return;
   const bool intermediate = Value >= 1 && Value < Max;
   if (intermediate && FBarSW.ElapsedMs() < kProgressIntervalMs) return;
   FBarSW.Start();
   const auto maximum = static_cast<double>(Max);
   const auto value = static_cast<double>(Value);
-  platform::UiServices& ui = platform::Ui();
-  if (ui.IsMainThread()) {
-    bar->SetMaximum(maximum);
-    bar->SetValue(value);
-    return;
-  }
-  ui.PostToMain([this, maximum, value] {
-    if (platform::ProgressBar* b = Bar.load()) {
-      b->SetMaximum(maximum);
-      b->SetValue(value);
-    }
+  OnMainThread(Bar, [maximum, value](platform::ProgressBar& bar) {
+    bar.SetMaximum(maximum);
+    bar.SetValue(value);
   });
 }
 
