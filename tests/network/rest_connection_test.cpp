@@ -8,25 +8,10 @@
 
 namespace {
 
-using loopback::Pki;
 using tools::support_service::AnswerFault;
 using tools::support_service::FailurePlan;
 
-class RestConnectionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!loopback::DomainIsLoopback()) GTEST_SKIP() << "the test build's domain is not localhost";
-    service_ = loopback::StartService(Pki().good);
-    rest_.SetHost("localhost");
-    rest_.SetPort(static_cast<uint16_t>(service_->Port()));
-    rest_.SetExtraTrustFile(Pki().root_file);
-    rest_.SetUserName(loopback::ApiUser());
-    rest_.SetPassword(loopback::ApiPassword());
-  }
-
-  std::unique_ptr<tools::support_service::SupportService> service_;
-  service::TDSRestConnection rest_;
-};
+using RestConnectionTest = loopback::ServiceTest;
 
 TEST(RestConnectionSettings, DefaultsComeFromTheBuild) {
   service::TDSRestConnection rest;

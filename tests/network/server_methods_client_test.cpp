@@ -9,29 +9,15 @@
 
 namespace {
 
-using loopback::Pki;
 using tools::support_service::FailurePlan;
 
-class ServerMethodsClientTest : public ::testing::Test {
+class ServerMethodsClientTest : public loopback::ServiceTest {
  protected:
-  void SetUp() override {
-    if (!loopback::DomainIsLoopback()) GTEST_SKIP() << "the test build's domain is not localhost";
-    service_ = loopback::StartService(Pki().good);
-    rest_.SetHost("localhost");
-    rest_.SetPort(static_cast<uint16_t>(service_->Port()));
-    rest_.SetExtraTrustFile(Pki().root_file);
-    rest_.SetUserName(loopback::ApiUser());
-    rest_.SetPassword(loopback::ApiPassword());
-  }
-
   static std::vector<uint8_t> Bytes(std::size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 31);
     return bytes;
   }
-
-  std::unique_ptr<tools::support_service::SupportService> service_;
-  service::TDSRestConnection rest_;
 };
 
 TEST_F(ServerMethodsClientTest, EveryMethodReachesTheService) {
