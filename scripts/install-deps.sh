@@ -19,6 +19,8 @@ packages=(
   libudev-dev umockdev libumockdev-dev
   # command-line host
   libcli11-dev
+  # GPX and KML readers that check the journal and position exports in tests
+  gpsbabel
   # loopback test servers and benchmark references
   libcpp-httplib-dev vsftpd curl zip unzip
 )

@@ -27,7 +27,7 @@ void MemoLines::AppendLine(const std::string& text) {
 
 void StatusLines::Add(const std::string& text) {
   lines.push_back(text);
-  if (print_) std::fprintf(stdout, "%s\n", text.c_str());
+  if (print_) std::fprintf(to_stderr_ ? stderr : stdout, "%s\n", text.c_str());
 }
 
 void TerminalBar::SetValue(double value) {

@@ -38,10 +38,13 @@ class StatusLines : public platform::StringList {
   void Add(const std::string& text) override;
   void BeginUpdate() override {}
   void EndUpdate() override { std::fflush(stdout); }
+  // Status lines next to output that must stay clean (CSV, GPX) go to standard error.
+  void SendToStderr(bool to_stderr) { to_stderr_ = to_stderr; }
   std::vector<std::string> lines;
 
  private:
   bool print_;
+  bool to_stderr_ = false;
 };
 
 class TerminalBar : public platform::ProgressBar {

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace cli_test {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args, bool stderr_terminal) {
-  std::vector<std::string> all = {TRIPBOOK_UNIT};
+ChildProcess::ChildProcess(const std::vector<std::string>& args, bool stderr_terminal,
+                           const std::string& program) {
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());
@@ -114,6 +117,25 @@ Finished ChildProcess::Wait(int timeout_ms) {
 
 Finished RunTripbookUnit(const std::vector<std::string>& args) {
   ChildProcess child(args);
+  return child.Wait();
+}
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "/usr/bin:/bin";
+  while (!folders.empty()) {
+    const std::size_t colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+    if (folder.empty()) continue;
+    const std::string candidate = std::string(folder) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+Finished RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  ChildProcess child(args, false, program);
   return child.Wait();
 }
 

@@ -18,9 +18,10 @@ struct Finished {
 
 class ChildProcess {
  public:
-  // Starts tripbook-unit with `args`. With `stderr_terminal` its standard error is a
-  // pseudo-terminal.
-  explicit ChildProcess(const std::vector<std::string>& args, bool stderr_terminal = false);
+  // Starts tripbook-unit (or `program`, a full path) with `args`. With `stderr_terminal` its
+  // standard error is a pseudo-terminal.
+  explicit ChildProcess(const std::vector<std::string>& args, bool stderr_terminal = false,
+                        const std::string& program = TRIPBOOK_UNIT);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -47,6 +48,11 @@ class ChildProcess {
 
 // Runs tripbook-unit to its end.
 Finished RunTripbookUnit(const std::vector<std::string>& args);
+
+// The full path of a program found on PATH, or "" when it is not installed.
+std::string FindProgram(const std::string& name);
+// Runs another program (a full path) to its end.
+Finished RunProgram(const std::string& program, const std::vector<std::string>& args);
 
 // The number of lines (newline characters) in `text`.
 int LineCount(const std::string& text);

@@ -1,0 +1,96 @@
+// Journal commands against an emulated Sivrek unit whose flash and EEPROM hold two trips.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gpsbabel_reader.h"
+#include "journal_images.h"
+#include "journal_scenarios.h"
+#include "unit_fixture.h"
+
+namespace cli_test {
+namespace {
+
+using namespace journal_images;
+
+constexpr uint32_t kJournalStart = 0x20000;
+constexpr uint32_t kJournalStop = 0x2FFFF;
+constexpr uint32_t kJournalRecords = 100;
+
+class JournalCommandTest : public UnitTest {
+ protected:
+  // A journal unit with the two trips' points from slot 0, `count` of them counted.
+  void PlugJournalUnit(uint16_t count) {
+    ue::UnitDescription unit =
+        ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.tripbook = true}, 1, 9);
+    SivrekFlash flash(kJournalStop + 1, kJournalStart, kJournalStop, kJournalRecords);
+    flash.Points(points_, false);
+    std::copy(flash.bytes.begin(), flash.bytes.end(), unit.flash.begin());
+    SetSivrekJournal(unit.eeprom, kLastLat, kLastLon, kLastTime, kLastMeter, count, 3);
+    Plug(unit);
+  }
+  const std::vector<Point> points_ = TwoTrips(false);
+};
+
+TEST_F(JournalCommandTest, JsonHoldsTheTripsAndStatusLines) {
+  PlugJournalUnit(static_cast<uint16_t>(points_.size()));
+  const nlohmann::json result = JsonOnUnit({"journal"});
+  const std::vector<TripbookDataStruct> expected = TwoTripsExpected(false);
+  EXPECT_EQ(result["result"], expected.size());
+  ASSERT_EQ(result["trips"].size(), expected.size());
+  EXPECT_NEAR(result["trips"][0]["start_lat"].get<double>(), expected[0].StartLat, 1e-4);
+  EXPECT_EQ(result["trips"][0]["user_id"], expected[0].UserID);
+  EXPECT_EQ(result["status"],
+            nlohmann::json::array({"Backup-slutpunkt, kontrollera körjournal på post 1"}));
+  EXPECT_EQ(result["date7168bug"], false);
+}
+
+TEST_F(JournalCommandTest, GpxAndCsvKeepStatusLinesOffStandardOutput) {
+  PlugJournalUnit(static_cast<uint16_t>(points_.size()));
+  const Finished gpx = RunOnUnit({"journal", "--format", "gpx"});
+  ASSERT_EQ(gpx.status, 0) << gpx.err;
+  EXPECT_EQ(gpx.out.rfind("<?xml", 0), 0U) << gpx.out;
+  EXPECT_NE(gpx.out.find("</gpx>\n"), std::string::npos);
+  EXPECT_NE(gpx.err.find("Backup-slutpunkt"), std::string::npos) << gpx.err;
+  const Finished csv = RunOnUnit({"journal", "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(LineCount(csv.out), 1 + static_cast<int>(TwoTripsExpected(false).size())) << csv.out;
+}
+
+// Each trip is one track of its start and end point, times in UTC.
+TEST_F(JournalCommandTest, GpxFileIsReadByAGpxReader) {
+  PlugJournalUnit(static_cast<uint16_t>(points_.size()));
+  const Finished gpx = RunOnUnit({"journal", "--format", "gpx"});
+  ASSERT_EQ(gpx.status, 0) << gpx.err;
+  const std::string file = folder_.Write("journal.gpx", {gpx.out.begin(), gpx.out.end()});
+  const std::vector<BabelRow> points = ReadWithGpsbabel("gpx", file, true);
+  const std::vector<TripbookDataStruct> expected = TwoTripsExpected(false);
+  ASSERT_EQ(points.size(), 2 * expected.size());
+  // Trip 1: 08:00 to 08:30 UTC on 1 May; the last leg ends at the unit's last position.
+  EXPECT_EQ(points[0].at("Latitude"), "57.700001");
+  EXPECT_EQ(points[0].at("Longitude"), "11.970000");
+  EXPECT_EQ(points[0].at("Date"), "2026/05/01");
+  EXPECT_EQ(points[0].at("Time"), "08:00:00");
+  EXPECT_EQ(points[1].at("Time"), "08:30:00");
+  EXPECT_EQ(points.back().at("Latitude"), "58.200001");
+  EXPECT_EQ(points.back().at("Longitude"), "12.500000");
+  EXPECT_EQ(points.back().at("Date"), "2026/05/02");
+  EXPECT_EQ(points.back().at("Time"), "08:30:00");
+}
+
+TEST_F(JournalCommandTest, UsageAndDelete) {
+  PlugJournalUnit(5);
+  const nlohmann::json usage = JsonOnUnit({"journal-usage"});
+  EXPECT_FLOAT_EQ(usage["percent"].get<float>(), 5.0f);
+  EXPECT_EQ(usage["trips"], 2);
+  EXPECT_EQ(usage["days_left"], -1);
+  EXPECT_TRUE(usage["first_trip"].is_null());
+
+  const nlohmann::json deleted = JsonOnUnit({"journal-delete"});
+  EXPECT_EQ(deleted["ok"], true);
+  EXPECT_EQ(SivrekPointCount(unit_->Eeprom()), 0);
+}
+
+}  // namespace
+}  // namespace cli_test
