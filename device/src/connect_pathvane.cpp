@@ -44,6 +44,8 @@ bool Fail(TPathvaneSivrek& d, int32_t attach_error) {
   d.PathvaneAttachError = attach_error;
   d.Disconnect();
   d.Error = -4;
+  // A failed connection always says why, also when the failing step left no text of its own.
+  if (d.ErrorString.empty()) d.ErrorString = "Inget svar från enhet";
   return false;
 }
 

@@ -11,6 +11,7 @@
 
 #include "build_settings.h"
 #include "platform/net/url.h"
+#include "platform/timing.h"
 #include "tls_verifier.h"
 
 namespace platform {
@@ -86,6 +87,11 @@ struct HttpClient::Impl {
   HttpResponse response;
   std::string challenge;
 
+  // Bytes moved either way so far, and when that count last changed.
+  curl_off_t moved = 0;
+  int64_t last_move_ms = 0;
+  bool stalled = false;
+
   ~Impl() {
     for (auto& [host_name, pair] : kept_credentials) {
       Wipe(pair.first);
@@ -122,6 +128,24 @@ struct HttpClient::Impl {
     SSL_CTX_set_cert_verify_callback(ctx, &Impl::VerifyCallback, arg);
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     return CURLE_OK;
+  }
+
+  // Ends a transfer that has stood still for idle_ms once the connection is made (the connect
+  // time-out covers the handshake). curl's own low-speed check averages over several seconds,
+  // so after a burst it would let a silent server keep the request for longer.
+  static int Progress(void* arg, curl_off_t, curl_off_t downloaded, curl_off_t,
+                      curl_off_t uploaded) {
+    auto* self = static_cast<Impl*>(arg);
+    const int64_t now = MonotonicMs();
+    curl_off_t transfer_began = 0;
+    curl_easy_getinfo(self->curl, CURLINFO_PRETRANSFER_TIME_T, &transfer_began);
+    if (transfer_began == 0 || downloaded + uploaded != self->moved) {
+      self->moved = downloaded + uploaded;
+      self->last_move_ms = now;
+      return 0;
+    }
+    self->stalled = now - self->last_move_ms > self->idle_ms;
+    return self->stalled ? 1 : 0;
   }
 
   static size_t WriteBody(char* data, size_t size, size_t count, void* arg) {
@@ -261,8 +285,12 @@ HttpResponse HttpClient::Perform(const HttpExchange& exchange, const HttpRequest
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "TripbookFolder/1.0");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(impl_->connect_ms));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(impl_->idle_ms / 1000));
+  impl_->moved = 0;
+  impl_->last_move_ms = MonotonicMs();
+  impl_->stalled = false;
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::Progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, impl_.get());
   // TLS 1.2 or 1.3; the verdict on the certificate is ours (VerifyCallback),
   // so curl's own checks are off and no session is resumed without one.
   curl_easy_setopt(curl, CURLOPT_SSLVERSION,
@@ -300,7 +328,10 @@ HttpResponse HttpClient::Perform(const HttpExchange& exchange, const HttpRequest
   impl_->request = nullptr;
 
   if (result != CURLE_OK) {
-    const std::string detail = error_text[0] ? error_text : curl_easy_strerror(result);
+    const std::string detail = impl_->stalled
+                                   ? "nothing moved for " + std::to_string(impl_->idle_ms) + " ms"
+                               : error_text[0] ? error_text
+                                               : curl_easy_strerror(result);
     if (impl_->refused) {
       throw CertificateRefusedError("The server certificate of " + impl_->host +
                                     " was not accepted");

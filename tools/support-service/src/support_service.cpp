@@ -211,6 +211,14 @@ struct SupportService::Impl {
         res.status = 500;
         res.set_content("Internal Server Error", "text/plain");
         return true;
+      case AnswerFault::Http404:
+        res.status = 404;
+        res.set_content("Not Found", "text/plain");
+        return true;
+      case AnswerFault::BrokenJson:
+        res.status = 200;
+        res.set_content("{\"result\":[tr", "application/json");
+        return true;
       case AnswerFault::ErrorJson:
         SetError(res, 200, "Test failure");
         return true;
@@ -324,7 +332,8 @@ struct SupportService::Impl {
         ApplyAttemptFault(res);
         return;
       }
-      if (ApplyAnswerFault(res)) return;
+      const bool spoilt_chunk = plan.answer_chunk == 0 || plan.answer_chunk == file.chunks + 1;
+      if (spoilt_chunk && ApplyAnswerFault(res)) return;
       ++file.chunks;
       const bool refuse = plan.refuse_every_chunk || plan.refuse_chunk == file.chunks;
       if (refuse || static_cast<std::size_t>(offset) != file.bytes.size()) {
@@ -346,7 +355,7 @@ struct SupportService::Impl {
         ApplyAttemptFault(res);
         return;
       }
-      if (ApplyAnswerFault(res)) return;
+      if (plan.answer_chunk == 0 && ApplyAnswerFault(res)) return;
       if (plan.refuse_every_chunk) {
         SetResult(res, false);
         return;
@@ -359,7 +368,7 @@ struct SupportService::Impl {
       SetError(res, 404, "No such POST method: " + method);
       return;
     }
-    if (ApplyAnswerFault(res)) return;
+    if (plan.answer_chunk == 0 && ApplyAnswerFault(res)) return;
     if (method == "ClientIP") {
       if (arity(0)) SetResult(res, req.remote_addr);
     } else if (method == "ReverseGeo") {

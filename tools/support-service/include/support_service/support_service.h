@@ -18,8 +18,10 @@ namespace tools::support_service {
 enum class AnswerFault {
   Normal,
   Http500,       // status 500, plain-text body
+  Http404,       // status 404, plain-text body
   ErrorJson,     // 200 with {"error": "…"}
   NotJson,       // 200 with an HTML body
+  BrokenJson,    // 200 with JSON cut off in the middle (the length announced is right)
   NoResult,      // 200 with JSON but no "result"
   WrongType,     // 200 with a result of the wrong type
   EmptyBody,     // 200 with an empty body
@@ -32,6 +34,9 @@ enum class AttemptFault { AnswerFalse, Http500, DropMidBody };
 
 struct FailurePlan {
   AnswerFault answer = AnswerFault::Normal;
+  // Spoil only the answer to the UploadChunk with this 1-based number within a file (0: every
+  // answer).
+  int answer_chunk = 0;
   // Answer false to the chunk with this 1-based number within a file (0: none).
   int refuse_chunk = 0;
   bool refuse_every_chunk = false;
