@@ -248,7 +248,7 @@ TEST_F(UploadFaultsTest, RefusedChunkEndsTheUploadWithFalse) {
 
 TEST_F(UploadFaultsTest, ServiceSlowerThanTheTimeOutFailsTheUpload) {
   sup::FailurePlan plan;
-  plan.delay_ms = static_cast<int>(kIdleMs * 4);
+  plan.delay_ms = static_cast<int>(kIdleMs * 3);
   service_->SetPlan(plan);
   const Outcome o = Upload(service_->Port());
   ExpectFailed(o);

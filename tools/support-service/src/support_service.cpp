@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -422,7 +424,24 @@ void SupportService::Start() {
     port_ = impl_->server->bind_to_port(config.bind_address, config.port) ? config.port : -1;
   }
   if (port_ <= 0) throw std::runtime_error("support service: cannot bind");
-  thread_ = std::thread([this] { impl_->server->listen_after_bind(); });
+  // The worker threads are made as listening begins; Start returns once they all run, so that
+  // a test counting the process's threads sees the same number before and after its requests.
+  auto workers_ready = std::make_shared<std::promise<void>>();
+  std::future<void> workers_started = workers_ready->get_future();
+  impl_->server->new_task_queue = [workers_ready]() -> httplib::TaskQueue* {
+    auto* pool = new httplib::ThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT);
+    workers_ready->set_value();
+    return pool;
+  };
+  thread_ = std::thread([this, workers_ready] {
+    impl_->server->listen_after_bind();
+    // A server that could not listen never made its workers; Start must not wait for them.
+    try {
+      workers_ready->set_value();
+    } catch (const std::future_error&) {
+    }
+  });
+  workers_started.wait();
   // stop() only reaches a server that is already listening.
   while (!impl_->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
