@@ -3,25 +3,13 @@
 #include <array>
 #include <string_view>
 
+#include "database_line.h"
 #include "database_pathvane.h"
 #include "device/pathvane_sivrek.h"
 #include "protocol_text.h"
 #include "server_fetch.h"
 #include "server_text.h"
 #include "service/net_http_client.h"
-
-namespace {
-
-// Format versions up to 6.2 are understood.
-bool FormatUnderstood(uint8_t major, uint8_t minor) {
-  return major < 6 || (major == 6 && minor <= 2);
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-}  // namespace
 
 bool TPathvaneSivrek::DownloadDatabaseList(bool Download) {
   auto release = [this] {
@@ -41,36 +29,26 @@ bool TPathvaneSivrek::DownloadDatabaseList(bool Download) {
       int32_t index = 0;
       const uint8_t major = SivrekTxtByte(index, value);
       const uint8_t minor = SivrekTxtByte(index, value);
-      if (!FormatUnderstood(major, minor)) continue;
+      if (!database_line::FormatUnderstood(major, minor)) continue;
       const uint8_t config_hi = SivrekTxtByte(index, value);
       const uint8_t config_lo = SivrekTxtByte(index, value);
       const uint8_t software_config = SivrekTxtByte(index, value);
       const uint8_t ver_hi = SivrekTxtByte(index, value);
       const uint8_t ver_lo = SivrekTxtByte(index, value);
-      if (config_hi != Sivrek_Type.config_hi.Data || config_lo != Sivrek_Type.config_lo.Data ||
-          software_config != Sivrek_Type.software_config.Data || ver_hi != Sivrek_Type.Ver_Hi ||
-          ver_lo != Sivrek_Type.Ver_Lo) {
+      if (!database_line::MadeFor(Sivrek_Type, config_hi, config_lo, software_config, ver_hi,
+                                  ver_lo)) {
         continue;
       }
 
-      std::string rest = server_text::Trim(std::string_view(value).substr(14));
-      std::size_t blank = 0;
-      while (blank < rest.size() && !IsBlank(rest[blank])) ++blank;
-      const std::string name = rest.substr(0, blank);
-      rest = blank < rest.size() ? rest.substr(blank + 1) : std::string();
+      database_line::Tail tail =
+          database_line::ReadTail(server_text::Trim(std::string_view(value).substr(14)));
+      const std::string& name = tail.name;
       // A name that could leave the server folder is never fetched.
       if (!server_text::SafeServerFileName(name) ||
           !server_text::SafeServerFileName(server_text::ZipName(name))) {
         continue;
       }
-
-      std::array<uint8_t, 256> areas{};
-      int32_t at = 0;
-      while (static_cast<std::size_t>(at) < rest.size() &&
-             !IsBlank(rest[static_cast<std::size_t>(at)])) {
-        areas[SivrekTxtByte(at, rest)] = 1;
-      }
-      rest = server_text::Trim(std::string_view(rest).substr(static_cast<std::size_t>(at)));
+      const std::string& rest = tail.rest;
 
       std::string description;
       if (rest.size() >= 2) {
@@ -96,7 +74,7 @@ bool TPathvaneSivrek::DownloadDatabaseList(bool Download) {
       entry.ZipFilename = server_text::ZipName(name);
       entry.Filesize = 0;
       entry.Downloaded = false;
-      entry.RequiredArea = areas;
+      entry.RequiredArea = tail.areas;
       if (Download && !DownloadDatabase(static_cast<int32_t>(DatabaseList.size() - 1))) {
         release();
         return false;

@@ -507,6 +507,13 @@ class TPathvaneSivrek {
   // Shows how many speed cameras of the database lie in each country. False with
   // "Bad StringIndex" for an index outside the list.
   bool DatabaseInfo(int32_t StringIndex);
+  // Whether the areas in the connected Sivrek unit's flash index are those that a "DB" line of
+  // the catalogue made for the unit (options and firmware version, format up to 6.2) requires:
+  // every required area type present and, unless Relaxed, no other type. Pathvane units pass.
+  // False when not connected, when the catalogue or the index cannot be loaded (ErrorString
+  // says why) or when no line fits; a line with a pair that is not hexadecimal raises
+  // ConvertError (installed_areas.cpp).
+  bool VerifyInstalledMemoryAreas(bool Relaxed);
   // --- End of the installation block.
 
   // --- Remaining fields.

@@ -1,0 +1,46 @@
+// Fields of the "DB" lines of the Sivrek catalogue.
+#include "database_line.h"
+
+#include <string_view>
+
+#include "device/pathvane_sivrek.h"
+#include "server_text.h"
+
+namespace database_line {
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+bool FormatUnderstood(uint8_t major, uint8_t minor) {
+  return major < 6 || (major == 6 && minor <= 2);
+}
+
+bool MadeFor(const SIVREK_TYPE& unit, uint8_t config_hi, uint8_t config_lo, uint8_t software_config,
+             uint8_t ver_hi, uint8_t ver_lo) {
+  return config_hi == unit.config_hi.Data && config_lo == unit.config_lo.Data &&
+         software_config == unit.software_config.Data && ver_hi == unit.Ver_Hi &&
+         ver_lo == unit.Ver_Lo;
+}
+
+Tail ReadTail(const std::string& text) {
+  Tail tail;
+  std::size_t blank = 0;
+  while (blank < text.size() && !IsBlank(text[blank])) ++blank;
+  tail.name = text.substr(0, blank);
+  // A line that ends with its name requires no area.
+  const std::string areas = blank < text.size() ? text.substr(blank + 1) : std::string();
+  int32_t at = 0;
+  while (static_cast<std::size_t>(at) < areas.size() &&
+         !IsBlank(areas[static_cast<std::size_t>(at)])) {
+    tail.areas[TPathvaneSivrek::SivrekTxtByte(at, areas)] = 1;
+  }
+  tail.rest = server_text::Trim(std::string_view(areas).substr(static_cast<std::size_t>(at)));
+  return tail;
+}
+
+}  // namespace database_line
