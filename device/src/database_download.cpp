@@ -38,7 +38,7 @@ bool TPathvaneSivrek::DownloadDatabase(int32_t DB) {
     return false;
   }
 
-  entry.buffer.assign(kDatabaseBufferSize, 0);
+  entry.AllocateBuffer();
   std::copy(member.bytes.begin(), member.bytes.end(), entry.buffer.begin());
   entry.memsize = static_cast<uint32_t>(member.bytes.size());
   const std::span<uint8_t> image(entry.buffer);

@@ -73,7 +73,7 @@ void Convert(const std::vector<uint8_t>& archive, uint32_t flashsize, DatabaseLi
   entry.FileDate = TPathvaneSivrek::ZipFileDateToDateTime(member.dos_time);
   entry.Description = "Pathvane databas daterad " + DateTimeText(entry.FileDate);
 
-  entry.buffer.assign(kDatabaseBufferSize, 0);
+  entry.AllocateBuffer();
   std::size_t taken = 0;
   const std::size_t records = member.bytes.size() / sizeof(FileRecord);
   for (std::size_t i = 0; i < records; ++i) {

@@ -2,6 +2,7 @@
 // kind of bad archive leaving the entry not downloaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "database_fixture.h"
@@ -50,6 +51,22 @@ TEST_F(DatabaseDownloadTest, EverythingNeededStays) {
   EXPECT_EQ(AreaTypes(Entry().buffer).size(), 12u);
   const std::vector<uint8_t> image = DatabaseBytes();
   EXPECT_TRUE(std::equal(image.begin(), image.end(), Entry().buffer.begin()));
+}
+
+TEST_F(DatabaseDownloadTest, ImageEndingInsideItsLastAreaIsErasedAboveItsEnd) {
+  // The file leaves out the erased end of its stolen-unit area; the top address still covers
+  // that area, so the bytes that installation programs beyond the file must be erased flash.
+  ListOne("0001020304050607090A0B0C0D");
+  std::vector<uint8_t> image = DatabaseBytes();
+  image.resize(0x5080);
+  Serve("sivrek/db.zip", Archive("db.bin", image));
+  ASSERT_TRUE(device_->DownloadDatabase(0)) << device_->ErrorString;
+  const DatabaseListStruct& entry = Entry();
+  EXPECT_EQ(entry.memsize, 0x5080u);
+  EXPECT_EQ(entry.TopAddress, 0x5100u);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), entry.buffer.begin()));
+  EXPECT_TRUE(std::all_of(entry.buffer.begin() + 0x5080, entry.buffer.end(),
+                          [](uint8_t v) { return v == 0xFF; }));
 }
 
 std::vector<uint8_t> Truncated(std::vector<uint8_t> bytes) {
@@ -107,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArchive{"CorruptedData", Corrupted(Archive("db.bin", DatabaseBytes()))},
                       BadArchive{"DeclaredLargerThan16MiB", Bomb(true)},
                       BadArchive{"InflatesBeyondItsDeclaredSize", Bomb(false)},
-                                    BadArchive{"ImageFailsTheCheck", BrokenImage()},
+                      BadArchive{"ImageFailsTheCheck", BrokenImage()},
                       BadArchive{"HtmlPageWithStatus200",
                                  std::vector<uint8_t>{'<', 'h', 't', 'm', 'l', '>', '4', '0', '4'}},
                       BadArchive{"EmptyBody", std::vector<uint8_t>{}}),

@@ -92,6 +92,9 @@ TEST_F(PathvaneDatabaseTest, SmallFlashTakesOnlyScandinavianPositions) {
   EXPECT_EQ(second[9], 300 & 0xFF);
   EXPECT_EQ(entry.buffer[16 + 20 + 8], 0x0F);  // the Danish one: flag bit 3 has no place
   EXPECT_TRUE(MemoHas("Ansluter till Server och laddar hem databas..."));
+  // Above the records the image is erased flash, as the unit's memory would be.
+  EXPECT_TRUE(std::all_of(entry.buffer.begin() + entry.TopAddress, entry.buffer.end(),
+                          [](uint8_t v) { return v == 0xFF; }));
 }
 
 struct FlashCase {
