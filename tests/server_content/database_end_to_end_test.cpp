@@ -168,5 +168,31 @@ TEST_F(DatabaseEndToEndTest, DownloadedDatabaseIsInstalledWithThePersonalPositio
   EXPECT_TRUE(device_->VerifyInstalledMemoryAreas(false));
 }
 
+TEST_F(DatabaseEndToEndTest, DatabaseFileEndingInsideItsLastAreaIsInstalledErasedAboveItsEnd) {
+  // The file leaves out the erased end of its stolen-unit area, where the unit still holds the
+  // older database's bytes; the programmed area must be erased there, not zeros and not old.
+  std::vector<uint8_t> database = [] {
+    database_image::DatabaseImage image;
+    image.Area(FlashAreaType::Stolen, 0x5000, 0x50FF, 0);
+    image.Pattern(0x5000, 0x80, 3);
+    return image.bytes;
+  }();
+  database.resize(0x5080);
+  Serve("sivrek.txt",
+        "MIN_VER 1.0\r\nCURRENT_VER 1.9\r\n"
+        "DB 06020000020109 db.bin 0001020304050607090A0C0D\r\n");
+  Serve("sivrek/db.zip", test_zip::Make({test_zip::Named("db.bin", database)}));
+  ue::EmulatedUnit& unit = Connect(UnitWithOldDatabase());
+
+  ASSERT_TRUE(device_->DownloadDatabaseList(true)) << device_->ErrorString;
+  ASSERT_TRUE(device_->InstallDatabase(0, false, 0)) << device_->ErrorString;
+
+  const std::vector<uint8_t> after = unit.Flash();
+  EXPECT_EQ(Bytes(after, 0, 0x5080), database);
+  const std::vector<uint8_t> above = Bytes(after, 0x5080, 0x80);
+  EXPECT_TRUE(std::all_of(above.begin(), above.end(), [](uint8_t v) { return v == 0xFF; }));
+  EXPECT_TRUE(device_->VerifyInstalledMemoryAreas(false));
+}
+
 }  // namespace
 }  // namespace server_content_test
