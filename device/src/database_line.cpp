@@ -27,20 +27,22 @@ bool MadeFor(const SIVREK_TYPE& unit, uint8_t config_hi, uint8_t config_lo, uint
          ver_lo == unit.Ver_Lo;
 }
 
-Tail ReadTail(const std::string& text) {
-  Tail tail;
+void SplitName(const std::string& text, std::string& name, std::string& after) {
   std::size_t blank = 0;
   while (blank < text.size() && !IsBlank(text[blank])) ++blank;
-  tail.name = text.substr(0, blank);
-  // A line that ends with its name requires no area.
-  const std::string areas = blank < text.size() ? text.substr(blank + 1) : std::string();
+  name = text.substr(0, blank);
+  after = blank < text.size() ? text.substr(blank + 1) : std::string();
+}
+
+std::array<uint8_t, 256> ReadAreas(const std::string& text, std::string& rest) {
+  std::array<uint8_t, 256> areas{};
   int32_t at = 0;
-  while (static_cast<std::size_t>(at) < areas.size() &&
-         !IsBlank(areas[static_cast<std::size_t>(at)])) {
-    tail.areas[TPathvaneSivrek::SivrekTxtByte(at, areas)] = 1;
+  while (static_cast<std::size_t>(at) < text.size() &&
+         !IsBlank(text[static_cast<std::size_t>(at)])) {
+    areas[TPathvaneSivrek::SivrekTxtByte(at, text)] = 1;
   }
-  tail.rest = server_text::Trim(std::string_view(areas).substr(static_cast<std::size_t>(at)));
-  return tail;
+  rest = server_text::Trim(std::string_view(text).substr(static_cast<std::size_t>(at)));
+  return areas;
 }
 
 }  // namespace database_line

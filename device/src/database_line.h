@@ -18,16 +18,13 @@ bool FormatUnderstood(uint8_t major, uint8_t minor);
 bool MadeFor(const SIVREK_TYPE& unit, uint8_t config_hi, uint8_t config_lo, uint8_t software_config,
              uint8_t ver_hi, uint8_t ver_lo);
 
-// What follows the seven header bytes, trimmed: "name areas [id]".
-struct Tail {
-  std::string name;                  // the database file name
-  std::array<uint8_t, 256> areas{};  // 1 for every required flash area type
-  std::string rest;                  // after the area pairs, trimmed (the name id)
-};
+// What follows the seven header bytes, trimmed: "name areas [id]", split at the first blank or
+// tab. A line that ends with its name has no areas.
+void SplitName(const std::string& text, std::string& name, std::string& after);
 
-// Splits the trimmed text after the header. The name ends at the first blank or tab; the area
-// types are hexadecimal pairs written together right after that blank. A pair that is not
-// hexadecimal raises ConvertError, as SivrekTxtByte does.
-Tail ReadTail(const std::string& text);
+// The required flash area types at the start of `text`: hexadecimal pairs written together, up
+// to a blank, a tab or the end (1 for every type named). `rest` is what follows them, trimmed
+// (the name id). A pair that is not hexadecimal raises ConvertError, as SivrekTxtByte does.
+std::array<uint8_t, 256> ReadAreas(const std::string& text, std::string& rest);
 
 }  // namespace database_line

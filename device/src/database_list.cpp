@@ -40,15 +40,17 @@ bool TPathvaneSivrek::DownloadDatabaseList(bool Download) {
         continue;
       }
 
-      database_line::Tail tail =
-          database_line::ReadTail(server_text::Trim(std::string_view(value).substr(14)));
-      const std::string& name = tail.name;
+      std::string name;
+      std::string after_name;
+      database_line::SplitName(server_text::Trim(std::string_view(value).substr(14)), name,
+                               after_name);
       // A name that could leave the server folder is never fetched.
       if (!server_text::SafeServerFileName(name) ||
           !server_text::SafeServerFileName(server_text::ZipName(name))) {
         continue;
       }
-      const std::string& rest = tail.rest;
+      std::string rest;
+      const std::array<uint8_t, 256> areas = database_line::ReadAreas(after_name, rest);
 
       std::string description;
       if (rest.size() >= 2) {
@@ -74,7 +76,7 @@ bool TPathvaneSivrek::DownloadDatabaseList(bool Download) {
       entry.ZipFilename = server_text::ZipName(name);
       entry.Filesize = 0;
       entry.Downloaded = false;
-      entry.RequiredArea = tail.areas;
+      entry.RequiredArea = areas;
       if (Download && !DownloadDatabase(static_cast<int32_t>(DatabaseList.size() - 1))) {
         release();
         return false;

@@ -37,8 +37,11 @@ bool TPathvaneSivrek::VerifyInstalledMemoryAreas(bool Relaxed) {
     const std::string_view after_header = value.size() > kHeaderLength
                                               ? std::string_view(value).substr(kHeaderLength)
                                               : std::string_view();
-    const std::array<uint8_t, 256> required =
-        database_line::ReadTail(server_text::Trim(after_header)).areas;
+    std::string name;
+    std::string areas;
+    std::string rest;
+    database_line::SplitName(server_text::Trim(after_header), name, areas);
+    const std::array<uint8_t, 256> required = database_line::ReadAreas(areas, rest);
     std::array<uint8_t, 256> installed{};
     bool only_required = true;
     for (const FlashMapEntry& entry : SivrekFlashMap) {

@@ -48,7 +48,7 @@ TEST_F(SivrekDatabaseTest, FormatVersionsAndUnitsDecideWhichLinesAreTaken) {
 
 TEST_F(SivrekDatabaseTest, NamesThatCouldLeaveTheFolderArePassedOver) {
   Catalogue(Line("0602", kUnit, "../secret.bin 00") + Line("0602", kUnit, "a\\b.bin 00") +
-            Line("0602", kUnit, "good.bin 00"));
+            Line("0602", kUnit, "../bad.bin ZZ") + Line("0602", kUnit, "good.bin 00"));
   ASSERT_TRUE(device_->DownloadDatabaseList(false));
   ASSERT_EQ(device_->NumDB, 1);
   EXPECT_EQ(device_->DatabaseList[0].Filename, "good.bin");
