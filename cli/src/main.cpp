@@ -44,6 +44,19 @@ void AddGlobalOptions(CLI::App& app, cli::GlobalOptions& options) {
   app.add_option("--flash", options.flash_file, "flash image of the offline unit")->group(offline);
   app.add_option("--eeprom", options.eeprom_file, "EEPROM image of the offline unit")
       ->group(offline);
+  const std::string servers = "The maker's servers (firmware and database commands)";
+  app.add_option("--web-server", options.web_server,
+                 "base address of the web server (https); default: the one this program was "
+                 "built with")
+      ->group(servers);
+  app.add_option("--service", options.service,
+                 "HOST:PORT of the REST support service; default: the one this program was built "
+                 "with")
+      ->group(servers);
+  app.add_option("--trust", options.trust_file,
+                 "PEM file of root certificates trusted besides the system's (a test server); "
+                 "the certificate pinning of the service domain still applies")
+      ->group(servers);
 }
 
 }  // namespace

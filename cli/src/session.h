@@ -13,6 +13,7 @@
 #include "device/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/headless_ui.h"
+#include "service/net_http_client.h"
 #include "terminal_hooks.h"
 
 namespace cli {
@@ -28,6 +29,10 @@ struct GlobalOptions {
   std::string flash_file;    // offline flash image
   std::string eeprom_file;   // offline EEPROM image
   bool no_progress = false;  // never draw the progress bar (else: when stderr is a terminal)
+  // The maker's servers; empty: the addresses this program was built with.
+  std::string web_server;  // base address of the web server, https, ending in "/"
+  std::string service;     // HOST:PORT of the REST support service
+  std::string trust_file;  // PEM file of roots trusted besides the system's (test servers)
 };
 
 // Set by the SIGINT handler; the session turns it into Cancelled.
@@ -62,6 +67,10 @@ class Session {
   // commands that work offline), else connected (Connect for all three kinds).
   void OpenUnit(bool offline_allowed, bool ignore_old_errors = true);
   bool Offline() const { return offline_; }
+  // Gives the device object its HTTP client and REST connection for the maker's servers (the
+  // build's addresses unless --web-server/--service say otherwise), behind the certificate
+  // guard, with the stored credentials. Before OpenUnit.
+  void ConnectServers();
   // The --flash image: not empty and not larger than the unit's flash.
   std::vector<uint8_t> FlashFile() const;
   // Checks that an image fits the unit's flash; `what` names it in the message.
@@ -86,6 +95,7 @@ class Session {
   StatusLines status_;
   TerminalBar bar_;
   std::unique_ptr<FixedUsbSerialSearch> port_search_;
+  std::unique_ptr<service::TNetHTTPClient> http_;  // borrowed by the device object
   std::unique_ptr<TPathvaneSivrek> device_;
   nlohmann::ordered_json result_ = nlohmann::ordered_json::object();
   bool offline_ = false;

@@ -1,0 +1,46 @@
+// firmware-install: downloads the firmware list and installs entry N into the unit, which
+// restarts (once or twice) on the way.
+#include <string>
+
+#include "command.h"
+#include "errors.h"
+#include "server_lists.h"
+#include "session.h"
+
+namespace cli {
+namespace {
+
+class FirmwareInstallCommand : public Command {
+ public:
+  std::string Name() const override { return "firmware-install"; }
+  std::string Summary() const override {
+    return "install firmware N of firmware-list; the unit restarts";
+  }
+  void Setup(CLI::App& command) override {
+    command.add_option("N", index_, "entry number shown by firmware-list")->required();
+  }
+  void Run(Session& session) override {
+    const int32_t index = ParseListIndex(index_);
+    session.ConnectServers();
+    session.OpenUnit(false);
+    TPathvaneSivrek& d = session.Device();
+    DownloadFirmwareListOrFail(session);
+    CheckListIndex(index, d.NumFW, "firmware-list");
+    const std::string description = d.FirmwareList[static_cast<std::size_t>(index)].Description;
+    const bool ok = session.Run([&d, index] { return d.InstallFirmware(index); });
+    nlohmann::ordered_json& r = session.Result();
+    r["ok"] = ok;
+    r["message"] = ok ? "" : d.ErrorString;
+    r["lines"] = session.Memo().lines;
+    if (!ok) session.Fail("the firmware could not be installed");
+    session.Print("installed: " + description);
+  }
+
+ private:
+  std::string index_;
+};
+
+const bool registered = RegisterCommand<FirmwareInstallCommand>();
+
+}  // namespace
+}  // namespace cli
