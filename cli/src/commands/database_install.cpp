@@ -1,0 +1,68 @@
+// database-install: downloads database N and programs it into the unit, optionally keeping
+// the unit's personal positions and reserving room for more.
+#include <string>
+
+#include "command.h"
+#include "errors.h"
+#include "parsing.h"
+#include "server_lists.h"
+#include "session.h"
+
+namespace cli {
+namespace {
+
+class DatabaseInstallCommand : public Command {
+ public:
+  std::string Name() const override { return "database-install"; }
+  std::string Summary() const override {
+    return "install database N of the databases list into the unit";
+  }
+  void Setup(CLI::App& command) override {
+    command.add_option("N", index_, "entry number shown by databases")->required();
+    command.add_flag("--keep-positions", keep_positions_,
+                     "read the unit's personal positions first and carry them into the database");
+    command.add_option("--reserve", reserve_,
+                       "empty personal position slots to reserve (Sivrek units with speed "
+                       "cameras; default 0)");
+  }
+  void Run(Session& session) override {
+    const int32_t index = ParseListIndex(index_);
+    const uint32_t reserve = reserve_.empty() ? 0 : ParseUnsigned(reserve_, "--reserve");
+    if (reserve > 0xFFFF) throw UsageError("--reserve: at most 65535 slots, got " + reserve_);
+    session.ConnectServers();
+    session.OpenUnit(false);
+    TPathvaneSivrek& d = session.Device();
+    if (keep_positions_ && !session.Run([&d] { return d.GetPersonalCams(0); })) {
+      session.Fail("the unit's personal positions could not be read; nothing was installed");
+    }
+    DownloadDatabaseListOrFail(session, false);
+    CheckListIndex(index, d.NumDB, "databases");
+    DownloadDatabaseOrFail(session, index);
+    const bool keep = keep_positions_;
+    const uint16_t slots = static_cast<uint16_t>(reserve);
+    d.ErrorString.clear();
+    const bool ok =
+        session.Run([&d, index, keep, slots] { return d.InstallDatabase(index, keep, slots); });
+    nlohmann::ordered_json& r = session.Result();
+    r["ok"] = ok;
+    r["message"] = ok ? "" : d.ErrorString;
+    r["positions_kept"] = keep ? d.NumPC : 0;
+    r["lines"] = session.Memo().lines;
+    if (!ok) {
+      // Refusals are memo lines; the last one says why.
+      const std::vector<std::string>& memo = session.Memo().lines;
+      session.Fail(memo.empty() ? "the database could not be installed" : memo.back());
+    }
+    session.Print("installed: " + d.DatabaseList[static_cast<std::size_t>(index)].Description);
+  }
+
+ private:
+  std::string index_;
+  bool keep_positions_ = false;
+  std::string reserve_;
+};
+
+const bool registered = RegisterCommand<DatabaseInstallCommand>();
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,135 @@
+// Database commands against an emulated Sivrek unit and the loopback web server: the list,
+// the downloads, the per-country listing and the installation that keeps the unit's personal
+// positions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "device/little_endian.h"
+#include "position_images.h"
+#include "server_fixture.h"
+#include "sivrek_image.h"
+#include "test_zip.h"
+
+namespace cli_test {
+namespace {
+
+using namespace position_images;
+
+constexpr uint32_t kCamStart = 0x200;
+constexpr uint32_t kCameras = 20;
+constexpr uint32_t kCamEnd = kCamStart + kCameras * 10;
+constexpr uint32_t kTop = kCamEnd + 0x100;
+
+// Twenty Swedish cameras and a stolen-unit area above them.
+std::vector<uint8_t> DatabaseImage() {
+  SivrekImage image(kTop, 0x00);
+  image.Area(FlashAreaType::Cam, kCamStart, kCamEnd - 1, kCameras)
+      .Area(FlashAreaType::Stolen, kCamEnd, kTop - 1, 0);
+  for (uint32_t k = 0; k < kCameras; ++k) {
+    PutKameraPos(image.bytes, kCamStart + k * 10, 59.0f + 0.01f * static_cast<float>(k), 15.0f, 70,
+                 1);
+  }
+  return image.bytes;
+}
+
+// The unit holds an older database: five cameras, then three personal slots of which two hold
+// good positions.
+ue::UnitDescription SivrekUnit() {
+  ue::UnitDescription d = ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.cam = true}, 1, 9);
+  SivrekImage image(0x2000, 0xFF);
+  image.Area(FlashAreaType::Cam, 0x400, 0x400 + 30 * 10 - 1, 5);
+  for (uint32_t k = 0; k < 5; ++k) {
+    PutKameraPos(image.bytes, 0x400 + k * 10, 57.7f, 11.9f + 0.01f * static_cast<float>(k), 70, 1);
+  }
+  PutKameraPos(image.bytes, 0x400 + 50, 59.33f, 18.07f, 50, 12);
+  PutKameraPos(image.bytes, 0x400 + 70, 62.0f, -6.8f, 90, 2);
+  std::copy(image.bytes.begin(), image.bytes.end(), d.flash.begin());
+  PutLeU16(&d.eeprom[kPersonalCamPosOffset], 3);
+  ue::SealSivrekEeprom(d.eeprom);
+  return d;
+}
+
+// "DB" line for the unit: format 6.2, its three configuration bytes, firmware 1.9, the image
+// name, the required area (cameras) and the name id.
+std::string CatalogueFor(const ue::UnitDescription& unit) {
+  const std::vector<uint8_t>& id = unit.identification;  // Ver_Hi, Ver_Lo, HW_Ver, config
+  return "MIN_VER 1.0\r\nCURRENT_VER 1.9\r\n; databases\r\nDB 0602" +
+         HexDigits({id[3], id[4], id[5], id[0], id[1]}) + " db.bin 00 01\r\nNAME_DB 01 Sverige\r\n";
+}
+
+class DatabaseCommandTest : public ServerUnitTest {
+ protected:
+  void SetUp() override {
+    const ue::UnitDescription unit = SivrekUnit();
+    Serve("sivrek.txt", CatalogueFor(unit));
+    test_zip::Entry entry = test_zip::Named("db.bin", DatabaseImage());
+    entry.deflate = true;
+    Serve("sivrek/db.zip", test_zip::Make({entry}));
+    Plug(unit);
+  }
+};
+
+TEST_F(DatabaseCommandTest, ListWithAndWithoutDownload) {
+  const nlohmann::json listed = JsonWithServers({"databases"});
+  EXPECT_EQ(listed["databases"], nlohmann::json::parse(R"([{"index": 0, "description": "Sverige",
+      "filename": "db.bin", "archive": "db.zip", "downloaded": false, "required_areas": [0]}])"));
+  EXPECT_EQ(web_->FileRequests(), 1U);  // the catalogue only
+
+  const nlohmann::json downloaded = JsonWithServers({"databases", "--download"});
+  ASSERT_EQ(downloaded["databases"].size(), 1U);
+  const nlohmann::json& entry = downloaded["databases"][0];
+  EXPECT_EQ(entry["downloaded"], true);
+  EXPECT_EQ(entry["file_date"], "2025-01-15T13:33:02");
+  EXPECT_EQ(entry["top_address"], kTop);
+
+  const Finished text = RunWithServers({"databases"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "0  Sverige  (db.bin)\n");
+}
+
+TEST_F(DatabaseCommandTest, InfoCountsTheCamerasPerCountry) {
+  const Finished text = RunWithServers({"database-info", "0"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "Fartkameror\nSvenska 20\n");
+  const nlohmann::json json = JsonWithServers({"database-info", "0"});
+  EXPECT_EQ(json["ok"], true);
+  EXPECT_EQ(json["lines"], nlohmann::json::parse(R"(["Fartkameror", "Svenska 20"])"));
+
+  const Finished missing = RunWithServers({"database-info", "1"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err,
+            "tripbook-unit database-info: there is no entry 1; the list has 1 entry (see "
+            "databases)\n");
+  const Finished negative = RunWithServers({"database-info", "-1"});
+  EXPECT_EQ(negative.status, 2);
+}
+
+TEST_F(DatabaseCommandTest, InstallKeepsThePersonalPositionsAndReservesSlots) {
+  const nlohmann::json json =
+      JsonWithServers({"database-install", "0", "--keep-positions", "--reserve", "10"});
+  EXPECT_EQ(json["ok"], true) << json.dump();
+  EXPECT_EQ(json["positions_kept"], 2);
+  EXPECT_EQ(GetLeU16(&unit_->Eeprom()[kPersonalCamPosOffset]), 2);
+  // The new database's cameras, then the two positions carried over, then the 10 reserved
+  // slots, still erased.
+  const nlohmann::json positions = JsonOnUnit({"positions"});
+  EXPECT_EQ(positions["num_cam"], kCameras);
+  EXPECT_EQ(positions["num_pc"], 2);
+  EXPECT_EQ(positions["positions"][0]["country"], "se");
+  EXPECT_EQ(positions["positions"][1]["country"], "fo");
+  const std::vector<uint8_t> reserved = unit_->Model().FlashRange(kCamEnd + 20, 100);
+  EXPECT_TRUE(std::all_of(reserved.begin(), reserved.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+TEST_F(DatabaseCommandTest, ReserveThatIsNotANumberIsAUsageError) {
+  const Finished run = RunWithServers({"database-install", "0", "--reserve", "many"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "tripbook-unit database-install: --reserve: not a number: \"many\"\n");
+  EXPECT_EQ(web_->FileRequests(), 0U);
+}
+
+}  // namespace
+}  // namespace cli_test
