@@ -112,7 +112,7 @@ void Session::UsePort() {
   }
   bool ftdi = options_.ftdi;
   if (!ftdi) {
-    const std::optional<UsbPort> listed = FindAcceptedPort(options_.port);
+    const std::optional<UsbSerialDevice> listed = FindAcceptedPort(options_.port);
     ftdi = listed && listed->ftdi;
   }
   port_search_ = std::make_unique<FixedUsbSerialSearch>(options_.port, ftdi);

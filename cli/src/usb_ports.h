@@ -1,24 +1,18 @@
-// Every accepted USB serial bridge on the bus (the device library's search gives only the
-// first), for the `ports` listing and for telling whether a given path is the FTDI bridge.
+// The accepted USB serial bridges on the bus, as the device library's search sees them, for the
+// `ports` listing and for telling whether a given path is the FTDI bridge.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "device/norcom_search.h"
+
 namespace cli {
 
-struct UsbPort {
-  std::string path;  // device node
-  uint16_t vendor = 0;
-  uint16_t product = 0;
-  bool ftdi = false;
-};
-
-// Sorted by path.
-std::vector<UsbPort> ListAcceptedPorts();
+// In the search's order.
+std::vector<UsbSerialDevice> ListAcceptedPorts();
 // The listed port whose device node is `path` (links followed).
-std::optional<UsbPort> FindAcceptedPort(const std::string& path);
+std::optional<UsbSerialDevice> FindAcceptedPort(const std::string& path);
 
 }  // namespace cli

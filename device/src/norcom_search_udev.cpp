@@ -62,15 +62,15 @@ bool NaturalLess(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<UsbSerialDevice> UdevUsbSerialSearch::FindFirst() const {
+std::vector<UsbSerialDevice> UdevUsbSerialSearch::ListAll() const {
+  std::vector<UsbSerialDevice> found;
   UdevPtr<udev> context(udev_new());
-  if (!context) return std::nullopt;
+  if (!context) return found;
   UdevPtr<udev_enumerate> enumeration(udev_enumerate_new(context.get()));
   if (!enumeration || udev_enumerate_add_match_subsystem(enumeration.get(), "tty") < 0 ||
       udev_enumerate_scan_devices(enumeration.get()) < 0) {
-    return std::nullopt;
+    return found;
   }
-  std::vector<UsbSerialDevice> found;
   udev_list_entry* entry = nullptr;
   udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration.get())) {
     UdevPtr<udev_device> tty(
@@ -82,14 +82,19 @@ std::optional<UsbSerialDevice> UdevUsbSerialSearch::FindFirst() const {
     udev_device* usb =
         udev_device_get_parent_with_subsystem_devtype(tty.get(), "usb", "usb_device");
     if (usb == nullptr) continue;
-    const std::optional<bool> ftdi =
-        AcceptedBridgeIsFtdi(HexId(udev_device_get_sysattr_value(usb, "idVendor")),
-                             HexId(udev_device_get_sysattr_value(usb, "idProduct")));
-    if (ftdi) found.push_back({node, *ftdi});
+    const uint16_t vendor = HexId(udev_device_get_sysattr_value(usb, "idVendor"));
+    const uint16_t product = HexId(udev_device_get_sysattr_value(usb, "idProduct"));
+    const std::optional<bool> ftdi = AcceptedBridgeIsFtdi(vendor, product);
+    if (ftdi) found.push_back({node, *ftdi, vendor, product});
   }
+  std::sort(found.begin(), found.end(), [](const UsbSerialDevice& a, const UsbSerialDevice& b) {
+    return NaturalLess(a.path, b.path);
+  });
+  return found;
+}
+
+std::optional<UsbSerialDevice> UdevUsbSerialSearch::FindFirst() const {
+  std::vector<UsbSerialDevice> found = ListAll();
   if (found.empty()) return std::nullopt;
-  return *std::min_element(found.begin(), found.end(),
-                           [](const UsbSerialDevice& a, const UsbSerialDevice& b) {
-                             return NaturalLess(a.path, b.path);
-                           });
+  return found.front();
 }

@@ -83,6 +83,24 @@ TEST_P(UdevSearchTest, FindsTheFirstAcceptedTtyInNameOrder) {
     EXPECT_EQ(found->ftdi, c.expected_ftdi);
   }
 
+  // The listing holds every accepted bridge, the found one first.
+  const std::vector<UsbSerialDevice> listed = UdevUsbSerialSearch().ListAll();
+  std::size_t accepted = 0;
+  for (const MockTty& tty : c.devices) {
+    if (tty.vendor_id == nullptr) continue;
+    accepted += AcceptedBridgeIsFtdi(static_cast<uint16_t>(std::stoul(tty.vendor_id, nullptr, 16)),
+                                     static_cast<uint16_t>(std::stoul(tty.product_id, nullptr, 16)))
+                    .has_value();
+  }
+  ASSERT_EQ(listed.size(), accepted);
+  if (!listed.empty()) {
+    EXPECT_EQ(listed.front().path, c.expected_path);
+  }
+  for (const UsbSerialDevice& device : listed) {
+    EXPECT_EQ(AcceptedBridgeIsFtdi(device.vendor_id, device.product_id), device.ftdi)
+        << device.path;
+  }
+
   // The serial port asks the same search by default.
   TNorcom port;
   EXPECT_EQ(port.FindPortName(), !c.expected_path.empty());

@@ -20,10 +20,10 @@ class PortsCommand : public Command {
   void Run(Session& session) override {
     const std::vector<std::string>& banned_list = session.Device().BannedList;
     nlohmann::ordered_json ports = nlohmann::ordered_json::array();
-    for (const UsbPort& port : ListAcceptedPorts()) {
+    for (const UsbSerialDevice& port : ListAcceptedPorts()) {
       const bool banned =
           std::find(banned_list.begin(), banned_list.end(), port.path) != banned_list.end();
-      const std::string id = Hex(port.vendor, 4) + ":" + Hex(port.product, 4);
+      const std::string id = Hex(port.vendor_id, 4) + ":" + Hex(port.product_id, 4);
       ports.push_back({{"path", port.path}, {"id", id}, {"ftdi", port.ftdi}, {"banned", banned}});
       session.Print(port.path + "  " + id + (port.ftdi ? "  FTDI" : "") +
                     (banned ? "  banned" : ""));

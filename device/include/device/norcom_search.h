@@ -6,11 +6,14 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // A USB serial bridge that the serial port may open.
 struct UsbSerialDevice {
-  std::string path;   // device node of the tty, e.g. "/dev/ttyUSB0"
-  bool ftdi = false;  // the FTDI bridge of the older Pathvane units
+  std::string path;        // device node of the tty, e.g. "/dev/ttyUSB0"
+  bool ftdi = false;       // the FTDI bridge of the older Pathvane units
+  uint16_t vendor_id = 0;  // of the USB device; 0 when the host named the path itself
+  uint16_t product_id = 0;
 };
 
 // The accepted bridges: 0x04D8/0xFF16, and the FTDI bridge 0x0403/0x6001.
@@ -30,6 +33,8 @@ class UsbSerialSearch {
 class UdevUsbSerialSearch : public UsbSerialSearch {
  public:
   std::optional<UsbSerialDevice> FindFirst() const override;
+  // Every accepted bridge on the bus, in that order (for listings).
+  std::vector<UsbSerialDevice> ListAll() const;
 };
 
 // A device path given by the host: found while the path exists, with the given kind.
