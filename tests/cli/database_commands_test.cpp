@@ -36,11 +36,12 @@ std::vector<uint8_t> DatabaseImage() {
 }
 
 // The unit holds an older database: five cameras, then three personal slots of which two hold
-// good positions.
-ue::UnitDescription SivrekUnit() {
+// good positions; with `stolen_area` also a stolen-unit area.
+ue::UnitDescription SivrekUnit(bool stolen_area = false) {
   ue::UnitDescription d = ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.cam = true}, 1, 9);
   SivrekImage image(0x2000, 0xFF);
   image.Area(FlashAreaType::Cam, 0x400, 0x400 + 30 * 10 - 1, 5);
+  if (stolen_area) image.Area(FlashAreaType::Stolen, 0x1000, 0x10FF, 0);
   for (uint32_t k = 0; k < 5; ++k) {
     PutKameraPos(image.bytes, 0x400 + k * 10, 57.7f, 11.9f + 0.01f * static_cast<float>(k), 70, 1);
   }
@@ -53,11 +54,12 @@ ue::UnitDescription SivrekUnit() {
 }
 
 // "DB" line for the unit: format 6.2, its three configuration bytes, firmware 1.9, the image
-// name, the required area (cameras) and the name id.
-std::string CatalogueFor(const ue::UnitDescription& unit) {
+// name, the required areas (cameras) and the name id.
+std::string CatalogueFor(const ue::UnitDescription& unit, const std::string& areas = "00") {
   const std::vector<uint8_t>& id = unit.identification;  // Ver_Hi, Ver_Lo, HW_Ver, config
   return "MIN_VER 1.0\r\nCURRENT_VER 1.9\r\n; databases\r\nDB 0602" +
-         HexDigits({id[3], id[4], id[5], id[0], id[1]}) + " db.bin 00 01\r\nNAME_DB 01 Sverige\r\n";
+         HexDigits({id[3], id[4], id[5], id[0], id[1]}) + " db.bin " + areas +
+         " 01\r\nNAME_DB 01 Sverige\r\n";
 }
 
 class DatabaseCommandTest : public ServerUnitTest {
@@ -130,6 +132,53 @@ TEST_F(DatabaseCommandTest, ReserveThatIsNotANumberIsAUsageError) {
   EXPECT_EQ(run.err, "tripbook-unit database-install: --reserve: not a number: \"many\"\n");
   EXPECT_EQ(web_->FileRequests(), 0U);
 }
+
+struct VerifyCase {
+  const char* name;
+  bool stolen_area;   // the unit also has a stolen-unit area
+  std::string areas;  // what the catalogue line requires
+  bool relaxed;
+  int status;
+  std::string out;  // text mode
+};
+
+void PrintTo(const VerifyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class VerifyAreasTest : public ServerUnitTest, public ::testing::WithParamInterface<VerifyCase> {};
+
+TEST_P(VerifyAreasTest, InstalledAreasAgainstTheCatalogue) {
+  const VerifyCase& c = GetParam();
+  const ue::UnitDescription unit = SivrekUnit(c.stolen_area);
+  Serve("sivrek.txt", CatalogueFor(unit, c.areas));
+  Plug(unit);
+  std::vector<std::string> args = {"verify-areas"};
+  if (c.relaxed) args.push_back("--relaxed");
+  const Finished text = RunWithServers(args);
+  EXPECT_EQ(text.status, c.status) << text.err;
+  EXPECT_EQ(text.out, c.out);
+  if (c.status != 0) {
+    EXPECT_EQ(text.err,
+              "tripbook-unit verify-areas: the installed areas fit no database line of the "
+              "catalogue made for this unit\n");
+  }
+  args.insert(args.begin(), "--json");
+  const Finished json = RunWithServers(args);
+  EXPECT_EQ(nlohmann::json::parse(json.out)["ok"], c.status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, VerifyAreasTest,
+                         ::testing::Values(VerifyCase{"ExactSet", false, "00", false, 0,
+                                                      "the installed areas fit the catalogue\n"},
+                                           VerifyCase{"ExtraAreaStrict", true, "00", false, 1, ""},
+                                           VerifyCase{"ExtraAreaRelaxed", true, "00", true, 0,
+                                                      "the installed areas fit the catalogue\n"},
+                                           VerifyCase{"StolenAreaKeptByTheLine", true, "0004",
+                                                      false, 0,
+                                                      "the installed areas fit the catalogue\n"},
+                                           VerifyCase{"MissingArea", false, "0004", true, 1, ""}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace cli_test
