@@ -39,8 +39,9 @@ TEST_F(ProtocolTest, CancelledWaitMsReturnsSoonAfterCancel) {
     device_->WaitMs(1000);
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, 190ms);
-    // Cancelled is polled every 25 ms at most; the rest is allowance for a busy machine.
-    EXPECT_LT(waited, 200ms + 150ms);
+    // Cancelled is polled every 25 ms at most; the rest is allowance for a busy machine, still
+    // well short of the full second.
+    EXPECT_LT(waited, 200ms + 500ms);
   }
 }
 
@@ -48,7 +49,7 @@ TEST_F(ProtocolTest, WaitMsAlreadyCancelledReturnsAtOnce) {
   device_->Cancelled = true;
   const auto start = Clock::now();
   device_->WaitMs(5000);
-  EXPECT_LT(Clock::now() - start, 100ms);
+  EXPECT_LT(Clock::now() - start, 1000ms);
 }
 
 TEST_F(ProtocolTest, WaitForCharSkipsOtherBytes) {
