@@ -8,6 +8,7 @@
 #include "build_settings.h"
 #include "errors.h"
 #include "parsing.h"
+#include "platform/net/url.h"
 #include "service/cert_guard.h"
 #include "service/rest_connection.h"
 #include "service/secret_vault.h"
@@ -21,6 +22,19 @@ struct HostPort {
   std::string host;
   uint16_t port = 0;
 };
+
+// The stored credentials go to whatever server a session talks to, so another address may
+// change the port and folder but not the host: only the hosts this build was made for.
+void RequireBuildHost(const char* option, const std::string& host) {
+  const std::string known[] = {platform::UrlHost(build_settings::kWebServerUrl),
+                               std::string(build_settings::kRestHost),
+                               std::string(build_settings::kServiceDomain)};
+  for (const std::string& allowed : known) {
+    if (!allowed.empty() && host == allowed) return;
+  }
+  throw UsageError(std::string(option) + ": only the hosts this build serves are allowed (" +
+                   known[0] + ", " + known[1] + ", " + known[2] + "), got \"" + host + "\"");
+}
 
 HostPort ParseHostPort(const std::string& text) {
   const std::size_t colon = text.rfind(':');
@@ -36,6 +50,7 @@ HostPort ParseHostPort(const std::string& text) {
       parsed.port == 0) {
     throw UsageError("--service: not a port: \"" + digits + "\"");
   }
+  RequireBuildHost("--service", parsed.host);
   return parsed;
 }
 
@@ -43,6 +58,7 @@ std::string WebServerBase(const std::string& text) {
   if (text.rfind("https://", 0) != 0 || text.size() <= 8) {
     throw UsageError("--web-server: an https address is needed, got \"" + text + "\"");
   }
+  RequireBuildHost("--web-server", platform::UrlHost(text));
   return text.back() == '/' ? text : text + "/";
 }
 

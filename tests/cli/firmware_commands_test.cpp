@@ -160,6 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, ServerOptionTest,
     ::testing::Values(
         OptionCase{"PlainHttp", {"--web-server", "http://localhost/"}, 2, "an https address"},
+        // The stored credentials never go to a host the build was not made for.
+        OptionCase{"ForeignWebServer",
+                   {"--web-server", "https://example.org/files/"},
+                   2,
+                   "only the hosts this build serves"},
+        OptionCase{"ForeignService",
+                   {"--service", "example.org:443"},
+                   2,
+                   "only the hosts this build serves"},
         OptionCase{"ServiceWithoutPort", {"--service", "localhost"}, 2, "expected HOST:PORT"},
         OptionCase{"ServiceWithBadPort", {"--service", "localhost:99999"}, 2, "not a port"},
         OptionCase{"MissingTrustFile", {"--trust", "/nonexistent.pem"}, 1, "/nonexistent.pem"},
