@@ -79,6 +79,30 @@ TEST_F(JournalCommandTest, GpxFileIsReadByAGpxReader) {
   EXPECT_EQ(points.back().at("Time"), "08:30:00");
 }
 
+// The same journal read from the unit's memory images, with the unit described by its
+// identification record, gives the same trips and status lines.
+TEST_F(JournalCommandTest, ImagesGiveTheSameJournalAsTheUnit) {
+  PlugJournalUnit(static_cast<uint16_t>(points_.size()));
+  const nlohmann::json online = JsonOnUnit({"journal"});
+  const std::string flash = folder_.Write("unit.flash", unit_->Flash());
+  const std::string eeprom = folder_.Write("unit.eeprom", unit_->Eeprom());
+  const std::string id = HexDigits(unit_->Model().Description().identification);
+  const Finished offline = RunTripbookUnit(
+      {"--json", "--sivrek-type", id, "--flash", flash, "--eeprom", eeprom, "journal"});
+  ASSERT_EQ(offline.status, 0) << offline.err;
+  EXPECT_EQ(Parse(offline.out), online);
+  EXPECT_EQ(online["trips"].size(), TwoTripsExpected(false).size());
+
+  // An EEPROM image cut short is refused with one line, not read past its end.
+  const std::vector<uint8_t> whole = unit_->Eeprom();
+  const std::string short_eeprom =
+      folder_.Write("short.eeprom", std::vector<uint8_t>(whole.begin(), whole.begin() + 16));
+  const Finished refused =
+      RunTripbookUnit({"--sivrek-type", id, "--flash", flash, "--eeprom", short_eeprom, "journal"});
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_EQ(LineCount(refused.err), 1) << refused.err;
+}
+
 TEST_F(JournalCommandTest, UsageAndDelete) {
   PlugJournalUnit(5);
   const nlohmann::json usage = JsonOnUnit({"journal-usage"});
