@@ -6,7 +6,6 @@
 // own cost; what this takes beyond a raw transfer is the round trips' cost.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "plain_pty_read.h"
 #include "unit_emulator/pty_unit.h"
 #include "unit_emulator/unit_link.h"
 
@@ -56,14 +56,8 @@ class CountingResponder final : public tools::unit_emulator::UnitBehaviour {
 inline double ThroughPlainExchanges(const std::vector<Exchange>& exchanges) {
   auto responder = std::make_shared<CountingResponder>(exchanges);
   tools::unit_emulator::PtyUnit unit(responder);
-  const int fd = open(unit.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenRawHostSide(unit.SlavePath());
   if (fd < 0) return -1;
-  termios line{};
-  tcgetattr(fd, &line);
-  cfmakeraw(&line);
-  line.c_cc[VMIN] = 0;
-  line.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &line);
   std::vector<uint8_t> command;
   std::vector<uint8_t> answer;
   double seconds = -1;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "unit_emulator/pty_unit.h"
@@ -31,6 +32,20 @@ inline double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The host's end of a pseudo-terminal in raw mode, non-blocking, as a serial port is opened;
+// -1 when it cannot be opened.
+inline int OpenRawHostSide(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios line{};
+  tcgetattr(fd, &line);
+  cfmakeraw(&line);
+  line.c_cc[VMIN] = 0;
+  line.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &line);
+  return fd;
+}
+
 struct ReadResult {
   double seconds = 0;
   double cpu_seconds = 0;
@@ -40,14 +55,8 @@ struct ReadResult {
 
 inline ReadResult ThroughPlainReads(std::span<const uint8_t> stream, size_t chunk = 16384) {
   tools::unit_emulator::PtyUnit unit;
-  const int fd = open(unit.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenRawHostSide(unit.SlavePath());
   if (fd < 0) return {};
-  termios line{};
-  tcgetattr(fd, &line);
-  cfmakeraw(&line);
-  line.c_cc[VMIN] = 0;
-  line.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &line);
   std::vector<uint8_t> buffer(chunk);
   ReadResult result;
   const double cpu_start = ThreadCpuSeconds();
