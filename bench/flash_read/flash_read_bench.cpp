@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "device/norcom_search.h"
+#include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "plain_exchanges.h"
 #include "plain_pty_read.h"

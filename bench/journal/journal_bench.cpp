@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "device/journal_records.h"
+#include "device/journal/journal_records.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/datetime.h"
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "device/norcom.h"
-#include "platform/timing.h"
+#include "device/link/norcom.h"
 #include "plain_pty_read.h"
+#include "platform/timing.h"
 #include "unit_emulator/pty_unit.h"
 
 namespace {

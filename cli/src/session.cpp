@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "device/offline_unit.h"
+#include "device/protocol/offline_unit.h"
 #include "errors.h"
 #include "parsing.h"
 #include "platform/datetime.h"

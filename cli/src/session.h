@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "device/norcom_search.h"
+#include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/headless_ui.h"
 #include "service/net_http_client.h"

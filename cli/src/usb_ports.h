@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/norcom_search.h"
+#include "device/link/norcom_search.h"
 
 namespace cli {
 

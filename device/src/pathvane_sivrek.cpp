@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "build_settings.h"
-#include "device/norcom.h"
+#include "device/link/norcom.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <utility>
 
-#include "device/device_error.h"
+#include "device/base/device_error.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/ui_services.h"
 

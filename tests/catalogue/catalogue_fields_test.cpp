@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "device/convert_error.h"
+#include "device/base/convert_error.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/headless_ui.h"
 

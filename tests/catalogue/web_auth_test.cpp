@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "device/device_secret.h"
+#include "device/server/device_secret.h"
 #include "web_loopback.h"
 
 namespace {

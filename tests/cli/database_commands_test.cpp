@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "device/little_endian.h"
+#include "device/base/little_endian.h"
 #include "position_images.h"
 #include "server_fixture.h"
 #include "sivrek_image.h"

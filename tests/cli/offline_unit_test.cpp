@@ -1,6 +1,6 @@
 // A unit described from its identification record gets the identity, options and geometry that
 // Connect gives the same unit.
-#include "device/offline_unit.h"
+#include "device/protocol/offline_unit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "device/norcom_search.h"
+#include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/headless_ui.h"
 #include "unit_emulator/emulated_unit.h"

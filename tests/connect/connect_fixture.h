@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "device/norcom.h"
-#include "device/norcom_search.h"
+#include "device/link/norcom.h"
+#include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "database_fixture.h"
-#include "device/convert_error.h"
+#include "device/base/convert_error.h"
 
 namespace database_test {
 namespace {

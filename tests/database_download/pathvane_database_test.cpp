@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "database_fixture.h"
-#include "device/device_error.h"
-#include "device/record_bytes.h"
+#include "device/base/device_error.h"
+#include "device/base/record_bytes.h"
 #include "platform/datetime.h"
 
 namespace database_test {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "build_settings.h"
-#include "device/norcom.h"
+#include "device/link/norcom.h"
 #include "device_object_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/device_error.h"
+#include "device/base/device_error.h"
 #include "device_object_fixture.h"
 #include "platform/datetime.h"
 

@@ -1,12 +1,12 @@
-#include "device/little_endian.h"
+#include "device/base/little_endian.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 
-#include "device/flag_byte.h"
-#include "device/sivrek_structs.h"
+#include "device/base/flag_byte.h"
+#include "device/protocol/sivrek_structs.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "device/flash_map_structs.h"
-#include "device/journal_records.h"
-#include "device/pathvane_structs.h"
-#include "device/position_records.h"
-#include "device/record_bytes.h"
-#include "device/sivrek_structs.h"
+#include "device/base/record_bytes.h"
+#include "device/journal/journal_records.h"
+#include "device/memory/flash_map_structs.h"
+#include "device/memory/position_records.h"
+#include "device/protocol/pathvane_structs.h"
+#include "device/protocol/sivrek_structs.h"
 
 namespace {
 

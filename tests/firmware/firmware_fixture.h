@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "device/norcom_search.h"
+#include "device/link/norcom_search.h"
 #include "unit_emulator/emulated_unit.h"
 #include "web_loopback.h"
 

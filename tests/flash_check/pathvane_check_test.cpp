@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "device/pathvane_structs.h"
-#include "device/position_pic32.h"
-#include "device/position_records.h"
-#include "device/record_bytes.h"
+#include "device/base/record_bytes.h"
+#include "device/memory/position_pic32.h"
+#include "device/memory/position_records.h"
+#include "device/protocol/pathvane_structs.h"
 #include "flash_map_fixture.h"
 
 namespace {

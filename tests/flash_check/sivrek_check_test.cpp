@@ -5,7 +5,7 @@
 #include <string>
 
 #include "database_image.h"
-#include "device/journal_geometry.h"
+#include "device/journal/journal_geometry.h"
 #include "flash_map_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "device/norcom.h"
+#include "device/link/norcom.h"
 #include "flash_map_fixture.h"
 #include "unit_emulator/emulated_unit.h"
 #include "unit_emulator/fault.h"

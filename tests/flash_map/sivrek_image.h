@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "device/flash_map_structs.h"
-#include "device/little_endian.h"
+#include "device/base/little_endian.h"
+#include "device/memory/flash_map_structs.h"
 
 class SivrekImage {
  public:

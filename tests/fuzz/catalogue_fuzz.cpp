@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "device/convert_error.h"
+#include "device/base/convert_error.h"
 #include "fuzz_device.h"
-#include "server_text.h"
+#include "server/server_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> body(data, data + size);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "device/gps_sentences.h"
+#include "device/gps/gps_sentences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

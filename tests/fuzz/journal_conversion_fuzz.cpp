@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "device/journal_records.h"
+#include "device/journal/journal_records.h"
 #include "fuzz_device.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "device/position_text.h"
+#include "device/memory/position_text.h"
 #include "fuzz_device.h"
 #include "platform/memory_stream.h"
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <span>
 
-#include "device/position_codes.h"
-#include "device/position_conversions.h"
-#include "device/position_country.h"
-#include "device/position_pic32.h"
-#include "device/position_text.h"
-#include "device/position_timestamp.h"
+#include "device/memory/position_codes.h"
+#include "device/memory/position_conversions.h"
+#include "device/memory/position_country.h"
+#include "device/memory/position_pic32.h"
+#include "device/memory/position_text.h"
+#include "device/memory/position_timestamp.h"
 #include "platform/datetime.h"
 
 namespace {

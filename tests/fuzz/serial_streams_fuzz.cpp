@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "device/gps_sentences.h"
-#include "device/norcom.h"
+#include "device/gps/gps_sentences.h"
+#include "device/link/norcom.h"
 #include "fuzz_device.h"
 
 namespace {

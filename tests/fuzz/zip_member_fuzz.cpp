@@ -6,7 +6,7 @@
 
 #include "device/pathvane_sivrek.h"
 #include "platform/datetime.h"
-#include "zip_member.h"
+#include "server/zip_member.h"
 
 namespace {
 

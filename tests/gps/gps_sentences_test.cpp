@@ -1,5 +1,5 @@
 // Checksums, fields, interval rounding and standard line speeds, without a line.
-#include "device/gps_sentences.h"
+#include "device/gps/gps_sentences.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/database_list.h"
 #include "device/pathvane_sivrek.h"
+#include "device/server/database_list.h"
 #include "platform/datetime.h"
 
 namespace install_test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "database_entry.h"
-#include "device/little_endian.h"
+#include "device/base/little_endian.h"
 #include "platform/headless_ui.h"
 #include "position_images.h"
 #include "sivrek_image.h"

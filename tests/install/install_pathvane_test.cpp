@@ -8,7 +8,7 @@
 
 #include "connected_unit.h"
 #include "database_entry.h"
-#include "device/little_endian.h"
+#include "device/base/little_endian.h"
 #include "position_images.h"
 
 namespace install_test {

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "device/journal_geometry.h"
-#include "device/record_bytes.h"
+#include "device/base/record_bytes.h"
+#include "device/journal/journal_geometry.h"
 #include "journal_fixture.h"
 
 namespace {

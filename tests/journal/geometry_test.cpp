@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/journal_geometry.h"
+#include "device/journal/journal_geometry.h"
 
 namespace {
 

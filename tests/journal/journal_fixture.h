@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "device/journal_geometry.h"
-#include "device/journal_records.h"
+#include "device/journal/journal_geometry.h"
+#include "device/journal/journal_records.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"

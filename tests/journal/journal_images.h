@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/little_endian.h"
+#include "device/base/little_endian.h"
 #include "unit_emulator/unit_description.h"
 
 namespace journal_images {

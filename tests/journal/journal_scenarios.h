@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "device/journal_records.h"
+#include "device/journal/journal_records.h"
 #include "journal_images.h"
 #include "platform/datetime.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "device/norcom.h"
-#include "device/norcom_search.h"
+#include "device/link/norcom.h"
+#include "device/link/norcom_search.h"
 #include "journal_fixture.h"
 #include "journal_images.h"
 #include "unit_emulator/emulated_unit.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "device/journal_geometry.h"
+#include "device/journal/journal_geometry.h"
 #include "journal_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/norcom_search.h"
+#include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "device/country_outlines.h"
-#include "device/position_country.h"
+#include "device/memory/country_outlines.h"
+#include "device/memory/position_country.h"
 
 namespace {
 

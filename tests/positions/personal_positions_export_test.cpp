@@ -17,8 +17,8 @@
 #endif
 
 #include "build_settings.h"
+#include "device/base/record_bytes.h"
 #include "device/pathvane_sivrek.h"
-#include "device/record_bytes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "device/position_pic32.h"
+#include "device/memory/position_pic32.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "device/position_codes.h"
+#include "device/memory/position_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "device/position_conversions.h"
+#include "device/memory/position_conversions.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "device/position_pic32.h"
-#include "device/position_timestamp.h"
-#include "device/record_bytes.h"
+#include "device/base/record_bytes.h"
+#include "device/memory/position_pic32.h"
+#include "device/memory/position_timestamp.h"
 #include "platform/clock.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "device/little_endian.h"
+#include "device/base/little_endian.h"
 #include "device/pathvane_sivrek.h"
 #include "sivrek_image.h"
 #include "unit_emulator/unit_description.h"

@@ -1,4 +1,4 @@
-#include "device/position_text.h"
+#include "device/memory/position_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "device/position_pic32.h"
-#include "device/record_bytes.h"
+#include "device/base/record_bytes.h"
+#include "device/memory/position_pic32.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 
-#include "device/position_timestamp.h"
-#include "device/record_bytes.h"
+#include "device/base/record_bytes.h"
+#include "device/memory/position_timestamp.h"
 
 namespace {
 

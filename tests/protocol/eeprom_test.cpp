@@ -3,7 +3,7 @@
 #include <bit>
 #include <ostream>
 
-#include "device/check_byte.h"
+#include "device/protocol/check_byte.h"
 #include "platform/clock.h"
 #include "protocol_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "device/norcom.h"
+#include "device/link/norcom.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/headless_ui.h"
 #include "platform/timing.h"

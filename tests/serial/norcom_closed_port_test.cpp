@@ -1,7 +1,7 @@
 // A port that was never opened: the state of a new object and what each operation gives.
 #include <gtest/gtest.h>
 
-#include "device/norcom.h"
+#include "device/link/norcom.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "device/norcom.h"
-#include "device/norcom_search.h"
+#include "device/link/norcom.h"
+#include "device/link/norcom_search.h"
 #include "open_port_fixture.h"
 #include "unit_emulator/pty_unit.h"
 

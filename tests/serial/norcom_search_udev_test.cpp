@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "device/norcom.h"
-#include "device/norcom_search.h"
+#include "device/link/norcom.h"
+#include "device/link/norcom_search.h"
 
 namespace {
 

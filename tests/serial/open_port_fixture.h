@@ -9,7 +9,7 @@
 #include <numeric>
 #include <vector>
 
-#include "device/norcom.h"
+#include "device/link/norcom.h"
 #include "platform/timing.h"
 #include "unit_emulator/pty_unit.h"
 

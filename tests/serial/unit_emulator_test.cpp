@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "device/norcom.h"
+#include "device/link/norcom.h"
 #include "unit_emulator/hex.h"
 #include "unit_emulator/pty_unit.h"
 #include "unit_emulator/scripted_behaviour.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "database_image.h"
-#include "device/little_endian.h"
-#include "device/record_bytes.h"
+#include "device/base/little_endian.h"
+#include "device/base/record_bytes.h"
 #include "platform/clock.h"
 #include "position_images.h"
 #include "test_zip.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "device/convert_error.h"
-#include "device/flash_map_structs.h"
+#include "device/base/convert_error.h"
+#include "device/memory/flash_map_structs.h"
 #include "sivrek_image.h"
 #include "web_unit.h"
 

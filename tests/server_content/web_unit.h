@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "device/norcom_search.h"
+#include "device/link/norcom_search.h"
 #include "unit_emulator/emulated_unit.h"
 #include "web_loopback.h"
 

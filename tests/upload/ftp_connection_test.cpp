@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "device/device_secret.h"
-#include "device/ftp_client.h"
 #include "device/pathvane_sivrek.h"
+#include "device/server/device_secret.h"
+#include "device/server/ftp_client.h"
 #include "ftp_test_server.h"
 #include "loopback_service.h"
 #include "platform/headless_ui.h"

@@ -4,7 +4,7 @@
 // joined into one ring and simplified to a fixed number of points, keeping the points
 // that must (or must not) fall inside it. Run by hand; see README.md.
 //
-//   node generate.mjs > ../../device/src/country_outlines.cpp
+//   node generate.mjs > ../../device/src/memory/country_outlines.cpp
 
 import { createRequire } from 'node:module';
 
@@ -527,7 +527,7 @@ if (process.env.OUTLINES_JSON) {
 let out = '';
 out += `// Generated from Natural Earth 1:10m admin-0 country boundaries (public domain), world-atlas ${atlasVersion}, by tools/country-outlines/generate.mjs. Do not edit.\n`;
 out += '// clang-format off\n';
-out += '#include "device/country_outlines.h"\n\n#include <array>\n\nnamespace {\n\n';
+out += '#include "device/memory/country_outlines.h"\n\n#include <array>\n\nnamespace {\n\n';
 for (const code of kOrder) {
   const pts = outlines[code];
   out += emitArray(`${arrayName(code)}Lat`, pts.map((p) => p[0])) + '\n';

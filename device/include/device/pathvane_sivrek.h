@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "device/flash_map_structs.h"
-#include "device/journal_records.h"
-#include "device/pathvane_structs.h"
-#include "device/position_records.h"
-#include "device/server_lists.h"
-#include "device/sivrek_structs.h"
+#include "device/journal/journal_records.h"
+#include "device/memory/flash_map_structs.h"
+#include "device/memory/position_records.h"
+#include "device/protocol/pathvane_structs.h"
+#include "device/protocol/sivrek_structs.h"
+#include "device/server/server_lists.h"
 #include "platform/datetime.h"
 #include "platform/memory_stream.h"
 #include "platform/net/http_client.h"

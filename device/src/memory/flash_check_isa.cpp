@@ -1,0 +1,117 @@
+// Flash content rules for the ISA points (variable-length records in
+// latitude order) and their latitude index.
+#include <algorithm>
+
+#include "device/base/little_endian.h"
+#include "device/journal/journal_geometry.h"
+#include "device/memory/position_text.h"
+#include "memory/flash_check_rules.h"
+#include "memory/flash_texts.h"
+
+namespace flash_check {
+namespace {
+
+constexpr uint32_t kPointHeaderSize = 10;
+constexpr uint32_t kEntrySize = 2;
+constexpr uint32_t kMaxEntries = 25;
+constexpr uint32_t kMaxKind = 4;
+constexpr uint32_t kIndexEntries = 1800;  // one per 0.1 degree band, from -90
+constexpr uint32_t kIndexEntrySize = 6;
+constexpr int kFirstBand = 900;
+constexpr double kLatitudeSlack = 0.001;
+
+// The speed-type number of an entry refers to a record of the speed areas.
+bool BeyondSpeedArea(const MapDataStruct& area, uint32_t speed_type) {
+  return area.InUse && speed_type > area.Records;
+}
+
+std::string Coordinate(double value) {
+  return FormatCoordinate(value);
+}
+
+}  // namespace
+
+Fault CheckIsaPoints(Image image, const SivrekFlashRecordStruct& areas, IsaPoints& points) {
+  const MapDataStruct& isa = areas.ISA;
+  const uint32_t count = isa.InUse ? isa.Records : 0;
+  if (count == 0) return std::nullopt;
+  if (isa.Start >= image.size()) return flash_texts::kOutsideFlash;
+  // The smallest valid point has 12 bytes: a count above what the image can
+  // hold must not reserve memory for it.
+  const std::size_t fits = (image.size() - isa.Start) / (kPointHeaderSize + kEntrySize) + 1;
+  points.rows.reserve(std::min<std::size_t>(count, fits));
+
+  float previous = -90.0f;
+  uint64_t a = isa.Start;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (a + kPointHeaderSize > image.size()) return flash_texts::kOutsideFlash;
+    const auto address = static_cast<uint32_t>(a);
+    const uint8_t* point = image.data() + a;
+    const float lat = GetLeFloat(point);
+    const float lon = GetLeFloat(point + 4);
+    if (lat < points.lowest) points.lowest = lat;
+    if (lat > points.highest) points.highest = lat;
+    points.rows.push_back({address - isa.Start, lat});
+
+    if (!GoodLatLon(lat, lon)) return flash_texts::IsaPointFault(1, i, address);
+    if (lat < previous) return flash_texts::IsaPointFault(2, i, address);
+    previous = lat;
+    const uint32_t n = point[8] & 0x1Fu;
+    const uint32_t kind = point[8] >> 5;
+    if (n > kMaxEntries || n == 0 || kind > kMaxKind) {
+      return flash_texts::IsaPointFault(3, i, address);
+    }
+    if (a + kPointHeaderSize + kEntrySize * n > image.size()) return flash_texts::kOutsideFlash;
+
+    uint32_t previous_key = 0;
+    for (uint32_t j = 0; j < n; ++j) {
+      const uint8_t* entry = point + kPointHeaderSize + kEntrySize * j;
+      const uint32_t key = entry[0] & 0x7Fu;
+      const uint32_t speed_type = ((uint32_t{entry[0]} >> 7) << 8) | uint32_t{entry[1]};
+      if (BeyondSpeedArea(areas.Speed, speed_type) || BeyondSpeedArea(areas.OldSpeed, speed_type)) {
+        return flash_texts::IsaPointFault(4, i, address);
+      }
+      if (key < previous_key) return flash_texts::IsaPointFault(5, i, address);
+      if (j > 0 && key == previous_key) return flash_texts::IsaPointFault(6, i, address);
+      previous_key = key;
+    }
+    a += kPointHeaderSize + kEntrySize * n;
+  }
+  return std::nullopt;
+}
+
+Fault CheckIsaIndex(Image image, const MapDataStruct& isa_index, const IsaPoints& points) {
+  if (isa_index.Records != kIndexEntries) return flash_texts::kIsaIndexSize;
+  const auto entries = AreaRecords(image, isa_index.Start, kIndexEntries, kIndexEntrySize);
+  if (!entries) return flash_texts::kOutsideFlash;
+  const std::vector<IsaPointRow>& rows = points.rows;
+  for (uint32_t i = 0; i < kIndexEntries; ++i) {
+    const uint8_t* entry = entries->data() + std::size_t{i} * kIndexEntrySize;
+    const uint32_t record = GetLeU24(entry);
+    const uint32_t offset = GetLeU24(entry + 3);
+    const int band = static_cast<int>(i) - kFirstBand;
+    const double b = band / 10.0;
+    if (!(points.lowest <= b && b <= points.highest)) continue;
+    if (record == 0 && offset == 0) continue;
+    // A record number beyond the walked points names no point at all.
+    if (record >= rows.size() || rows[record].offset != offset) {
+      return flash_texts::kIsaIndexOffset;
+    }
+    const double latitude = rows[record].latitude;
+    if (b > latitude + kLatitudeSlack) {
+      return flash_texts::kIsaIndexTooHigh + flash_texts::Decimal(band) + " " + Coordinate(b) +
+             " " + Coordinate(latitude);
+    }
+    // The first point has none before it.
+    if (record > 0) {
+      const double before = rows[record - 1].latitude;
+      if (b < before - kLatitudeSlack) {
+        return flash_texts::kIsaIndexTooLow + flash_texts::Decimal(band) + " " + Coordinate(b) +
+               " " + Coordinate(before);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace flash_check
