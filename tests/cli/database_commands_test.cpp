@@ -28,10 +28,7 @@ std::vector<uint8_t> DatabaseImage() {
   SivrekImage image(kTop, 0x00);
   image.Area(FlashAreaType::Cam, kCamStart, kCamEnd - 1, kCameras)
       .Area(FlashAreaType::Stolen, kCamEnd, kTop - 1, 0);
-  for (uint32_t k = 0; k < kCameras; ++k) {
-    PutKameraPos(image.bytes, kCamStart + k * 10, 59.0f + 0.01f * static_cast<float>(k), 15.0f, 70,
-                 1);
-  }
+  PutCamerasAndPositions(image.bytes, kCamStart, CameraRow(kCameras, 59.0f, 15.0f, 0.01f, 0));
   return image.bytes;
 }
 
@@ -42,14 +39,11 @@ ue::UnitDescription SivrekUnit(bool stolen_area = false) {
   SivrekImage image(0x2000, 0xFF);
   image.Area(FlashAreaType::Cam, 0x400, 0x400 + 30 * 10 - 1, 5);
   if (stolen_area) image.Area(FlashAreaType::Stolen, 0x1000, 0x10FF, 0);
-  for (uint32_t k = 0; k < 5; ++k) {
-    PutKameraPos(image.bytes, 0x400 + k * 10, 57.7f, 11.9f + 0.01f * static_cast<float>(k), 70, 1);
-  }
-  PutKameraPos(image.bytes, 0x400 + 50, 59.33f, 18.07f, 50, 12);
-  PutKameraPos(image.bytes, 0x400 + 70, 62.0f, -6.8f, 90, 2);
+  PutCamerasAndPositions(
+      image.bytes, 0x400, CameraRow(5, 57.7f, 11.9f, 0, 0.01f),
+      {Kamera{59.33f, 18.07f, 50, 12}, std::nullopt, Kamera{62.0f, -6.8f, 90, 2}});
   std::copy(image.bytes.begin(), image.bytes.end(), d.flash.begin());
-  PutLeU16(&d.eeprom[kPersonalCamPosOffset], 3);
-  ue::SealSivrekEeprom(d.eeprom);
+  SetPersonalCamPos(d.eeprom, 3);
   return d;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "database_image.h"
-#include "firmware_fixture.h"
+#include "firmware_images.h"
 #include "server_fixture.h"
 
 namespace cli_test {

@@ -17,19 +17,15 @@ using namespace position_images;
 
 constexpr uint32_t kCamStart = 0x400;
 constexpr uint32_t kCamRecords = 5;
-constexpr uint32_t kPersonalAt = kCamStart + kCamRecords * 10;
 
 // Five cameras, then three personal slots: Stockholm (bearing bits 12), an erased slot, Faroe
 // Islands.
 std::vector<uint8_t> SivrekFlash() {
   SivrekImage image(0x2000, 0xFF);
   image.Area(FlashAreaType::Cam, kCamStart, kCamStart + 30 * 10 - 1, kCamRecords);
-  for (uint32_t k = 0; k < kCamRecords; ++k) {
-    PutKameraPos(image.bytes, kCamStart + k * 10, 57.7f, 11.9f + 0.01f * static_cast<float>(k), 70,
-                 1);
-  }
-  PutKameraPos(image.bytes, kPersonalAt, 59.33f, 18.07f, 50, 12);
-  PutKameraPos(image.bytes, kPersonalAt + 20, 62.0f, -6.8f, 90, 2);
+  PutCamerasAndPositions(
+      image.bytes, kCamStart, CameraRow(kCamRecords, 57.7f, 11.9f, 0, 0.01f),
+      {Kamera{59.33f, 18.07f, 50, 12}, std::nullopt, Kamera{62.0f, -6.8f, 90, 2}});
   return image.bytes;
 }
 

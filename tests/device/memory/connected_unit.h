@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/headless_ui.h"
 #include "unit_emulator/emulated_unit.h"
+#include "unit_on_bus.h"
 
 namespace unit_test_support {
 
 namespace ue = tools::unit_emulator;
 
-class ConnectedUnitTest : public ::testing::Test {
+class ConnectedUnitTest : public ::testing::Test, protected UnitOnBus {
  protected:
   ConnectedUnitTest() {
     platform::InstallUi(&ui_);
@@ -30,9 +30,7 @@ class ConnectedUnitTest : public ::testing::Test {
   ~ConnectedUnitTest() override {
     // The device disconnects while the unit is still there to hear it.
     device_.reset();
-    SetUsbSerialSearch(nullptr);
-    search_.reset();
-    unit_.reset();
+    Unplug();
     platform::SetClock(nullptr);
     platform::InstallUi(nullptr);
   }
@@ -40,19 +38,10 @@ class ConnectedUnitTest : public ::testing::Test {
   // Puts the unit on the bus and connects to it; the test fails when the unit is not found.
   ue::EmulatedUnit& ConnectTo(ue::UnitDescription description) {
     const bool ftdi = ue::IsFtdiKind(description.kind);
-    unit_ = std::make_unique<ue::EmulatedUnit>(std::move(description));
-    search_ = std::make_unique<FixedUsbSerialSearch>(unit_->Path(), ftdi);
-    SetUsbSerialSearch(search_.get());
+    Plug(std::move(description));
     EXPECT_TRUE(device_->Connect(true, true, ftdi, false)) << device_->ErrorString;
     unit_->Model().ClearHeard();
     return *unit_;
-  }
-
-  // Letters of the commands the unit heard since the connection, in order.
-  std::string Letters() const {
-    std::string letters;
-    for (const ue::HeardCommand& c : unit_->Heard()) letters += c.letter;
-    return letters;
   }
 
   TPathvaneSivrek& Device() { return *device_; }
@@ -60,8 +49,6 @@ class ConnectedUnitTest : public ::testing::Test {
   platform::HeadlessUi ui_{1};
   platform::FixedClock clock_{platform::EncodeDateTime(2026, 12, 13, 10, 0, 0, 0)};
   platform::RecordingTextView memo_;
-  std::unique_ptr<ue::EmulatedUnit> unit_;
-  std::unique_ptr<FixedUsbSerialSearch> search_;
   std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
 };
 

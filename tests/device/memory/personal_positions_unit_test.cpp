@@ -23,15 +23,12 @@ ue::UnitDescription SivrekWithPositions(uint16_t personal) {
   ue::UnitDescription d = ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {}, 1, 9);
   SivrekImage image(0x2000, 0xFF);
   image.Area(FlashAreaType::Cam, kCamStart, kCamStart + 30 * 10 - 1, kCamRecords);
-  for (uint32_t k = 0; k < kCamRecords; ++k) {
-    PutKameraPos(image.bytes, kCamStart + k * 10, 57.7f, 11.9f + 0.01f * static_cast<float>(k), 70,
-                 1);
-  }
-  PutKameraPos(image.bytes, kPersonalAt, 59.33f, 18.07f, 50, 12);
-  PutKameraPos(image.bytes, kPersonalAt + 20, 62.0f, -6.8f, 90, 2);  // the one between: erased
+  // The personal position between the two: erased.
+  PutCamerasAndPositions(
+      image.bytes, kCamStart, CameraRow(kCamRecords, 57.7f, 11.9f, 0, 0.01f),
+      {Kamera{59.33f, 18.07f, 50, 12}, std::nullopt, Kamera{62.0f, -6.8f, 90, 2}});
   std::copy(image.bytes.begin(), image.bytes.end(), d.flash.begin());
-  PutLeU16(&d.eeprom[kPersonalCamPosOffset], personal);
-  ue::SealSivrekEeprom(d.eeprom);
+  SetPersonalCamPos(d.eeprom, personal);
   return d;
 }
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "device/link/norcom.h"
-#include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/headless_ui.h"
 #include "platform/timing.h"
 #include "unit_emulator/emulated_unit.h"
+#include "unit_on_bus.h"
 
 namespace connect_test {
 
@@ -30,7 +30,7 @@ inline TDateTime NoJournal() {
   return Date(1971, 8, 17);
 }
 
-class ConnectTest : public ::testing::Test {
+class ConnectTest : public ::testing::Test, protected unit_test_support::UnitOnBus {
  protected:
   ConnectTest() {
     platform::InstallUi(&ui_);
@@ -39,35 +39,13 @@ class ConnectTest : public ::testing::Test {
   ~ConnectTest() override {
     // The device disconnects while the unit is still there to hear it.
     device_.reset();
-    SetUsbSerialSearch(nullptr);
-    search_.reset();
-    unit_.reset();
+    Unplug();
     platform::SetClock(nullptr);
     platform::InstallUi(nullptr);
   }
 
-  // Puts the unit on the bus: the port's search finds its path, behind the bridge of its kind.
-  ue::EmulatedUnit& Plug(const ue::UnitDescription& description) {
-    unit_ = std::make_unique<ue::EmulatedUnit>(description);
-    search_ =
-        std::make_unique<FixedUsbSerialSearch>(unit_->Path(), ue::IsFtdiKind(description.kind));
-    SetUsbSerialSearch(search_.get());
-    return *unit_;
-  }
+  using UnitOnBus::Plug;
   ue::EmulatedUnit& Plug(ue::UnitKind kind) { return Plug(ue::DescribeUnit(kind)); }
-
-  // A search that finds `path` (which may not exist), as a bridge of the given kind.
-  void SearchFinds(const std::string& path, bool ftdi = false) {
-    search_ = std::make_unique<FixedUsbSerialSearch>(path, ftdi);
-    SetUsbSerialSearch(search_.get());
-  }
-
-  // Letters of the commands the unit understood, in order.
-  std::string Letters() const {
-    std::string letters;
-    for (const ue::HeardCommand& c : unit_->Heard()) letters += c.letter;
-    return letters;
-  }
 
   // Connect, timed.
   bool TimedConnect(bool sivrek, bool pathvane, bool old_pathvane, bool ignore_old_errors,
@@ -82,8 +60,6 @@ class ConnectTest : public ::testing::Test {
 
   platform::HeadlessUi ui_{1};
   platform::FixedClock clock_{Date(2025, 1, 1, 10, 0)};
-  std::unique_ptr<ue::EmulatedUnit> unit_;
-  std::unique_ptr<FixedUsbSerialSearch> search_;
   std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
 };
 

@@ -19,8 +19,11 @@
 namespace server_content_test {
 namespace {
 
+using position_images::CameraRow;
+using position_images::Kamera;
 using position_images::kPersonalCamPosOffset;
-using position_images::PutKameraPos;
+using position_images::PutCamerasAndPositions;
+using position_images::SetPersonalCamPos;
 
 // The unit's own content before the installation: an older database with three cameras and
 // two personal positions after them, a stolen-unit area and a journal.
@@ -40,17 +43,13 @@ ue::UnitDescription UnitWithOldDatabase() {
   old.Area(FlashAreaType::Cam, database_image::kCam, database_image::kCam + 249, kOldCameras)
       .Area(FlashAreaType::Stolen, 0x5000, 0x50FF, 0)
       .Area(FlashAreaType::Log, kJournalStart, kJournalStop, 0);
-  for (uint32_t k = 0; k < kOldCameras; ++k) {
-    PutKameraPos(old.bytes, database_image::kCam + k * 10, 58.0f + float(k), 14.0f, 70, 1);
-  }
-  const uint32_t personal = database_image::kCam + kOldCameras * 10;
-  PutKameraPos(old.bytes, personal, 59.33f, 18.07f, 50, 12);
-  PutKameraPos(old.bytes, personal + 10, 62.0f, -6.8f, 90, 0x72);
+  PutCamerasAndPositions(old.bytes, database_image::kCam,
+                         CameraRow(kOldCameras, 58.0f, 14.0f, 1, 0),
+                         {Kamera{59.33f, 18.07f, 50, 12}, Kamera{62.0f, -6.8f, 90, 0x72}});
   old.Pattern(0x5000, 0x100, 11);
   old.Pattern(kJournalStart, kJournalStop - kJournalStart + 1, 5);
   std::copy(old.bytes.begin(), old.bytes.end(), d.flash.begin());
-  PutLeU16(&d.eeprom[kPersonalCamPosOffset], 2);
-  ue::SealSivrekEeprom(d.eeprom);
+  SetPersonalCamPos(d.eeprom, 2);
   return d;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "device/base/little_endian.h"
@@ -26,6 +27,12 @@ inline std::vector<uint8_t> SivrekEeprom(uint16_t personal, std::size_t size = k
   return eeprom;
 }
 
+// The personal-position count of a unit's Sivrek EEPROM image, check bytes resealed.
+inline void SetPersonalCamPos(std::vector<uint8_t>& eeprom, uint16_t personal) {
+  PutLeU16(&eeprom[kPersonalCamPosOffset], personal);
+  tools::unit_emulator::SealSivrekEeprom(eeprom);
+}
+
 // One KameraPos at `address`.
 inline void PutKameraPos(std::vector<uint8_t>& flash, std::size_t address, float lat, float lon,
                          uint8_t speed, uint8_t flags) {
@@ -33,6 +40,40 @@ inline void PutKameraPos(std::vector<uint8_t>& flash, std::size_t address, float
   PutLeFloat(&flash[address + 4], lon);
   flash[address + 8] = speed;
   flash[address + 9] = flags;
+}
+
+// A KameraPos record's fields: position, speed code, bearing and flag bits.
+struct Kamera {
+  float lat;
+  float lon;
+  uint8_t speed = 70;
+  uint8_t flags = 1;
+};
+
+// `count` cameras in a row from (lat, lon), each the step (dlat, dlon) from the one before.
+inline std::vector<Kamera> CameraRow(uint32_t count, float lat, float lon, float dlat, float dlon) {
+  std::vector<Kamera> row;
+  for (uint32_t k = 0; k < count; ++k) {
+    const auto step = static_cast<float>(k);
+    row.push_back({lat + dlat * step, lon + dlon * step});
+  }
+  return row;
+}
+
+// The cameras from `start`, then the personal positions right after them as a Sivrek unit keeps
+// them; an empty personal slot keeps the bytes the image had there (erased in an erased image).
+inline void PutCamerasAndPositions(std::vector<uint8_t>& flash, std::size_t start,
+                                   const std::vector<Kamera>& cameras,
+                                   const std::vector<std::optional<Kamera>>& personal = {}) {
+  std::size_t at = start;
+  for (const Kamera& c : cameras) {
+    PutKameraPos(flash, at, c.lat, c.lon, c.speed, c.flags);
+    at += 10;
+  }
+  for (const std::optional<Kamera>& p : personal) {
+    if (p) PutKameraPos(flash, at, p->lat, p->lon, p->speed, p->flags);
+    at += 10;
+  }
 }
 
 // One MemPos at `address`.
