@@ -1,9 +1,15 @@
 // serial_read_bench: 16 MiB from an emulated unit through TNorcom::Read in 16384-byte calls,
 // against the same bytes through a plain poll()/read() loop on a second pseudo-terminal in the
-// same raw mode. Prints both throughputs and their ratio (target: at least 0.9).
+// same raw mode, in rounds that alternate which side goes first. Prints each round, the median
+// of the per-round ratios of wall time and of the reader thread's CPU time, and the verdict on
+// the median wall ratio (target: at least 0.9).
+//   serial_read_bench [--rounds N]
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "device/link/norcom.h"
@@ -65,18 +71,26 @@ double MiBPerCpuSecond(const Result& r) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int rounds = kRounds;
+  for (int a = 1; a + 1 < argc; a += 2) {
+    if (std::string(argv[a]) == "--rounds") rounds = std::max(1, std::atoi(argv[a + 1]));
+  }
   const std::vector<uint8_t> stream = StreamBytes();
   const uint64_t expected = Checksum(0, stream.data(), stream.size());
   std::vector<double> port_rates;
   std::vector<double> plain_rates;
   std::vector<double> port_cpu_rates;
   std::vector<double> plain_cpu_rates;
-  for (int round = 0; round < kRounds; ++round) {
-    // Alternating the order spreads any drift of the shared machine over both.
+  std::vector<double> wall_ratios;
+  std::vector<double> cpu_ratios;
+  for (int round = 0; round < rounds; ++round) {
+    // Alternating the order spreads any drift of the shared machine over both; the two sides of
+    // one round ran back to back, so their ratio is the comparison least touched by that drift.
     Result plain;
     Result port;
-    if (round % 2 == 0) {
+    const bool plain_first = round % 2 == 0;
+    if (plain_first) {
       plain = ThroughPlainReads(stream);
       port = ThroughThePort(stream);
     } else {
@@ -93,18 +107,28 @@ int main() {
     port_rates.push_back(MiBPerSecond(port));
     plain_cpu_rates.push_back(MiBPerCpuSecond(plain));
     port_cpu_rates.push_back(MiBPerCpuSecond(port));
-    std::printf("round %d: plain read() %.1f MiB/s, TNorcom::Read %.1f MiB/s\n", round,
-                plain_rates.back(), port_rates.back());
+    wall_ratios.push_back(port_rates.back() / plain_rates.back());
+    cpu_ratios.push_back(port_cpu_rates.back() / plain_cpu_rates.back());
+    std::printf(
+        "round %d (%s first): plain read() %.1f MiB/s, TNorcom::Read %.1f MiB/s, "
+        "ratio %.3f wall, %.3f reader CPU\n",
+        round, plain_first ? "plain" : "port", plain_rates.back(), port_rates.back(),
+        wall_ratios.back(), cpu_ratios.back());
   }
-  const double ratio = Median(port_rates) / Median(plain_rates);
-  const double cpu_ratio = Median(port_cpu_rates) / Median(plain_cpu_rates);
-  std::printf("16 MiB in %u-byte reads, median of %d rounds\n", kChunk, kRounds);
-  std::printf("plain read() loop: %.1f MiB/s wall, %.1f MiB per CPU-second of the reader\n",
+  const double ratio = Median(wall_ratios);
+  const double cpu_ratio = Median(cpu_ratios);
+  const auto [wall_low, wall_high] = std::minmax_element(wall_ratios.begin(), wall_ratios.end());
+  const auto [cpu_low, cpu_high] = std::minmax_element(cpu_ratios.begin(), cpu_ratios.end());
+  std::printf("16 MiB in %u-byte reads, %d rounds alternating which side goes first\n", kChunk,
+              rounds);
+  std::printf("plain read() loop: median %.1f MiB/s wall, %.1f MiB per CPU-second of the reader\n",
               Median(plain_rates), Median(plain_cpu_rates));
-  std::printf("TNorcom::Read:     %.1f MiB/s wall, %.1f MiB per CPU-second of the reader\n",
+  std::printf("TNorcom::Read:     median %.1f MiB/s wall, %.1f MiB per CPU-second of the reader\n",
               Median(port_rates), Median(port_cpu_rates));
-  std::printf("ratio (wall): %.3f (target >= 0.9) %s\n", ratio,
-              ratio >= 0.9 ? "ok" : "BELOW TARGET");
-  std::printf("ratio (reader CPU): %.3f\n", cpu_ratio);
+  std::printf("ratio TNorcom/plain (wall), median of the rounds: %.3f (rounds %.3f-%.3f)\n", ratio,
+              *wall_low, *wall_high);
+  std::printf("ratio TNorcom/plain (reader CPU), median of the rounds: %.3f (rounds %.3f-%.3f)\n",
+              cpu_ratio, *cpu_low, *cpu_high);
+  std::printf("target: wall ratio at least 0.9: %s\n", ratio >= 0.9 ? "ok" : "BELOW TARGET");
   return ratio >= 0.9 ? 0 : 2;
 }
