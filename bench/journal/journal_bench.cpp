@@ -9,8 +9,10 @@
 //    straight line, which needs the haversine distance, all on days with a
 //    clock change, where every time stamp is converted on its own.
 //   journal_bench [--points N] [--runs N]
-// Prints per shape the best time of each over the runs, points per second,
-// the ratio of the best times and the median of the per-run ratios.
+// Prints per shape the best time of each over the runs, points per second
+// and the ratio of the best times. The copy takes a few milliseconds, so a
+// single preemption spoils one run's ratio; the best times are the steadier
+// comparison.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -260,15 +262,8 @@ std::size_t CopyPoints(const std::vector<LogBook>& points, std::vector<TripbookD
 struct ShapeResult {
   double best_copy = 1e30;
   double best_convert = 1e30;
-  std::vector<double> ratios;  // conversion / copy, per run
   int32_t trips = 0;
 };
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
 
 void RunOnce(const std::vector<LogBook>& points, TPathvaneSivrek& device,
              std::vector<TripbookDataStruct>& copied, ShapeResult& result) {
@@ -282,7 +277,6 @@ void RunOnce(const std::vector<LogBook>& points, TPathvaneSivrek& device,
 
   result.best_copy = std::min(result.best_copy, copy);
   result.best_convert = std::min(result.best_convert, convert);
-  result.ratios.push_back(convert / copy);
 }
 
 void Report(const char* name, const std::vector<LogBook>& points, const ShapeResult& r) {
@@ -294,8 +288,7 @@ void Report(const char* name, const std::vector<LogBook>& points, const ShapeRes
   std::printf("  points on days with a clock change: %zu\n", d.points_on_clock_change_days);
   std::printf("  copy:       %.4f s, %.0f points/s\n", r.best_copy, n / r.best_copy);
   std::printf("  conversion: %.4f s, %.0f points/s\n", r.best_convert, n / r.best_convert);
-  std::printf("  ratio conversion/copy: %.1fx of the best times, %.1fx median of the runs\n",
-              r.best_convert / r.best_copy, Median(r.ratios));
+  std::printf("  ratio conversion/copy: %.1fx\n", r.best_convert / r.best_copy);
 }
 
 }  // namespace
@@ -338,5 +331,6 @@ int main(int argc, char** argv) {
   std::printf("best of %d runs each\n", runs);
   Report("quick (shortcuts taken)", quick_points, quick);
   Report("full (distance formula, per-point local time)", full_points, full);
+  std::printf("conversion full/quick: %.1fx\n", full.best_convert / quick.best_convert);
   return quick.trips > 0 && full.trips > 0 ? 0 : 1;
 }

@@ -23,7 +23,7 @@ using tools::unit_emulator::PtyUnit;
 
 constexpr size_t kTotal = 16u << 20;
 constexpr uint32_t kChunk = 16384;
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 
 std::vector<uint8_t> StreamBytes() {
   std::vector<uint8_t> bytes(kTotal);
