@@ -180,11 +180,15 @@ TEST_F(DatabaseEndToEndTest, DatabaseFileEndingInsideItsLastAreaIsInstalledErase
   Serve("sivrek.txt",
         "MIN_VER 1.0\r\nCURRENT_VER 1.9\r\n"
         "DB 06020000020109 db.bin 0001020304050607090A0C0D\r\n");
-  Serve("sivrek/db.zip", test_zip::Make({test_zip::Named("db.bin", database)}));
+  // The member's own header dates it; the archive's directory says 15 January 2025.
+  Serve("sivrek/db.zip",
+        test_zip::WithLocalTime(test_zip::Make({test_zip::Named("db.bin", database)}),
+                                test_zip::DosDate(44, 11, 30), test_zip::DosTime(22, 10, 0)));
   ue::EmulatedUnit& unit = Connect(UnitWithOldDatabase());
 
   ASSERT_TRUE(device_->DownloadDatabaseList(true)) << device_->ErrorString;
   ASSERT_TRUE(device_->InstallDatabase(0, false, 0)) << device_->ErrorString;
+  EXPECT_TRUE(MemoHas("Databasen är daterad: 2024-11-30 22:10:00"));
 
   const std::vector<uint8_t> after = unit.Flash();
   EXPECT_EQ(Bytes(after, 0, 0x5080), database);

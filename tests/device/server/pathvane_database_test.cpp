@@ -141,11 +141,20 @@ std::vector<uint8_t> BadDateArchive() {
   return test_zip::Make({entry});
 }
 
+// The directory says 15 January 2025 13:33:02; the member's local header says otherwise.
+std::vector<uint8_t> LocalTimeArchive(uint16_t dos_date, uint16_t dos_time) {
+  return test_zip::WithLocalTime(
+      test_zip::Make({test_zip::Named("Pathvane.OUT", Records(kPositions))}), dos_date, dos_time);
+}
+
 TEST_F(PathvaneDatabaseTest, BadArchivesRaiseAndLeaveNoList) {
   for (const std::vector<uint8_t>& archive :
        {std::vector<uint8_t>{'<', 'h', 't', 'm', 'l', '>'},
-        test_zip::Make({test_zip::Named("../Pathvane.OUT", Records(kPositions))}),
-        BadDateArchive()}) {
+        test_zip::Make({test_zip::Named("../Pathvane.OUT", Records(kPositions))}), BadDateArchive(),
+        LocalTimeArchive(test_zip::DosDate(45, 0, 15), test_zip::DosTime(13, 33, 1)),
+        LocalTimeArchive(test_zip::DosDate(45, 1, 32), test_zip::DosTime(13, 33, 1)),
+        LocalTimeArchive(test_zip::DosDate(45, 1, 15), test_zip::DosTime(25, 0, 0)),
+        LocalTimeArchive(test_zip::DosDate(45, 1, 15), test_zip::DosTime(13, 33, 30))}) {
     Serve("quillon/Pathvane.zip", archive);
     EXPECT_THROW(device_->DownloadDatabaseList(false), std::exception);
     EXPECT_EQ(device_->NumDB, 0);
@@ -155,14 +164,53 @@ TEST_F(PathvaneDatabaseTest, BadArchivesRaiseAndLeaveNoList) {
 }
 
 TEST_F(PathvaneDatabaseTest, RunAsyncReportsArchiveErrorsAsMinus99) {
-  Serve("quillon/Pathvane.zip", std::string("not an archive"));
-  bool done = false;
-  device_->RunAsync([this] { device_->DownloadDatabaseList(false); }, [&done] { done = true; });
-  ui_.WaitPoolIdle();
-  ui_.PumpMain();
-  EXPECT_TRUE(done);
-  EXPECT_EQ(device_->Error, -99);
-  EXPECT_EQ(device_->ErrorString.rfind("ZipError: ", 0), 0u) << device_->ErrorString;
+  struct Case {
+    std::vector<uint8_t> archive;
+    std::string text;  // what the error text holds
+  };
+  const std::string not_an_archive = "not an archive";
+  const Case cases[] = {
+      {std::vector<uint8_t>(not_an_archive.begin(), not_an_archive.end()), "ZipError: "},
+      // Hour 25 would be the next day's 01:00 if anything rolled it over.
+      {LocalTimeArchive(test_zip::DosDate(45, 1, 15), test_zip::DosTime(25, 0, 0)),
+       "invalid date or time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Serve("quillon/Pathvane.zip", c.archive);
+    device_->Error = 0;
+    device_->ErrorString.clear();
+    bool done = false;
+    device_->RunAsync([this] { device_->DownloadDatabaseList(false); }, [&done] { done = true; });
+    ui_.WaitPoolIdle();
+    ui_.PumpMain();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(device_->Error, -99);
+    EXPECT_NE(device_->ErrorString.find(c.text), std::string::npos) << device_->ErrorString;
+    EXPECT_EQ(device_->NumDB, 0);
+  }
+}
+
+TEST_F(PathvaneDatabaseTest, TheLocalHeadersDateIsTheDatabasesDate) {
+  device_->flashsize = 32768;
+  Serve("quillon/Pathvane.zip",
+        LocalTimeArchive(test_zip::DosDate(44, 12, 31), test_zip::DosTime(0, 0, 0)));
+  ASSERT_TRUE(device_->DownloadDatabaseList(false));
+  const DatabaseListStruct& entry = device_->DatabaseList.at(0);
+  EXPECT_EQ(entry.FileDate, platform::EncodeDate(2024, 12, 31));
+  EXPECT_EQ(entry.Description, "Pathvane databas daterad 2024-12-31");
+  EXPECT_EQ(MaxPos(), 3);
+}
+
+TEST_F(PathvaneDatabaseTest, AWrongCrcIsNotChecked) {
+  device_->flashsize = 32768;
+  test_zip::Entry entry = test_zip::Named("Pathvane.OUT", Records(kPositions));
+  entry.deflate = true;
+  entry.crc = 0;
+  Serve("quillon/Pathvane.zip", test_zip::Make({entry}));
+  ASSERT_TRUE(device_->DownloadDatabaseList(false));
+  EXPECT_TRUE(device_->DatabaseList.at(0).Downloaded);
+  EXPECT_EQ(MaxPos(), 3);
 }
 
 }  // namespace
