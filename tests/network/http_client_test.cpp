@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "loopback.h"
 #include "platform/clock.h"
@@ -241,6 +244,92 @@ TEST_F(HttpClientTest, TransportFailuresRaiseReadableErrors) {
       EXPECT_NE(std::string(error.what()), "");
     }
   }
+}
+
+// Bodies longer than a request allows, sent by the web server with their length announced and
+// chunked (no length until the end), fail the request; bodies that fit arrive whole either way.
+struct LimitCase {
+  const char* name;
+  tools::support_service::FileTransfer transfer;
+  std::size_t size;
+  std::size_t limit;
+  bool fits;
+};
+
+class HttpClientLimitTest : public ::testing::TestWithParam<LimitCase> {
+ protected:
+  void SetUp() override {
+    if (!loopback::DomainIsLoopback()) GTEST_SKIP() << "the test build's domain is not localhost";
+    tools::support_service::ServiceConfig config;
+    config.chain_file = Pki().good.chain_file;
+    config.key_file = Pki().good.key_file;
+    config.web_root = "/files/";
+    service_ = std::make_unique<tools::support_service::SupportService>(config);
+    service_->Start();
+    client_.SetExtraTrustFile(Pki().root_file);
+  }
+  std::string Url(const std::string& name) const {
+    return "https://localhost:" + std::to_string(service_->Port()) + "/files/" + name;
+  }
+
+  std::unique_ptr<tools::support_service::SupportService> service_;
+  platform::HttpClient client_;
+};
+
+constexpr std::size_t kLimit = 100000;
+constexpr auto kWithLength = tools::support_service::FileTransfer::WithLength;
+constexpr auto kChunked = tools::support_service::FileTransfer::Chunked;
+
+TEST_P(HttpClientLimitTest, LongerBodiesFailTheRequest) {
+  const LimitCase& c = GetParam();
+  std::vector<uint8_t> body(c.size);
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7);
+  service_->SetFile("/files/big.bin", body, c.transfer);
+  service_->SetFile("/files/small.txt", std::string("small"));
+
+  platform::MemoryStream stream;
+  stream.Write(std::string("ab"));
+  if (c.fits) {
+    EXPECT_EQ(client_.Get(Url("big.bin"), stream, c.limit), 200);
+    ASSERT_EQ(stream.Size(), 2 + body.size());
+    EXPECT_TRUE(std::equal(body.begin(), body.end(), stream.Bytes().begin() + 2));
+  } else {
+    try {
+      client_.Get(Url("big.bin"), stream, c.limit);
+      FAIL() << "no error raised";
+    } catch (const platform::HttpTransportError& error) {
+      EXPECT_STREQ(error.TypeName(), "AnswerTooLargeError");
+      EXPECT_EQ(std::string(error.what()),
+                "Request to localhost failed: the answer is longer than " +
+                    std::to_string(c.limit) + " bytes");
+    }
+    EXPECT_EQ(Text(stream), "ab");  // nothing of the refused body is written
+  }
+  // The client is usable again at once.
+  platform::MemoryStream next;
+  EXPECT_EQ(client_.Get(Url("small.txt"), next, 5), 200);
+  EXPECT_EQ(Text(next), "small");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, HttpClientLimitTest,
+    ::testing::Values(LimitCase{"AnnouncedAtTheLimit", kWithLength, kLimit, kLimit, true},
+                      LimitCase{"AnnouncedOneByteOver", kWithLength, kLimit + 1, kLimit, false},
+                      LimitCase{"AnnouncedFarOver", kWithLength, 50 * kLimit, kLimit, false},
+                      LimitCase{"ChunkedAtTheLimit", kChunked, kLimit, kLimit, true},
+                      LimitCase{"ChunkedOneByteOver", kChunked, kLimit + 1, kLimit, false},
+                      LimitCase{"ChunkedFarOver", kChunked, 50 * kLimit, kLimit, false},
+                      LimitCase{"ChunkedEmpty", kChunked, 0, kLimit, true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(HttpClientLimitTest, WithoutALimitOfItsOwnAGetTakesTheDefault) {
+  service_->SetFile("/files/at.bin", std::vector<uint8_t>(platform::kDefaultMaxBody, 1), kChunked);
+  service_->SetFile("/files/over.bin", std::vector<uint8_t>(platform::kDefaultMaxBody + 1, 1),
+                    kChunked);
+  platform::MemoryStream stream;
+  EXPECT_EQ(client_.Get(Url("at.bin"), stream), 200);
+  EXPECT_EQ(stream.Size(), platform::kDefaultMaxBody);
+  EXPECT_THROW(client_.Get(Url("over.bin"), stream), platform::AnswerTooLargeError);
 }
 
 }  // namespace

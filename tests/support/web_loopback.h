@@ -77,8 +77,9 @@ class WebTest : public ::testing::Test {
   }
 
   // Puts a file below the web server's base address ("sivrek/a.bin").
-  void Serve(const std::string& name, std::vector<uint8_t> bytes) {
-    web_->SetFile(kRoot + name, std::move(bytes));
+  void Serve(const std::string& name, std::vector<uint8_t> bytes,
+             sup::FileTransfer transfer = sup::FileTransfer::WithLength) {
+    web_->SetFile(kRoot + name, std::move(bytes), transfer);
   }
   void Serve(const std::string& name, const std::string& text) {
     web_->SetFile(kRoot + name, text);

@@ -26,7 +26,8 @@ bool TPathvaneSivrek::LoadSivrekTxt() {
   }
   std::vector<uint8_t> body;
   std::string reason;
-  if (!server_fetch::FetchBody(*Http, WebServer + kCatalogueName, body, reason)) {
+  if (!server_fetch::FetchBody(*Http, WebServer + kCatalogueName, server_fetch::kCatalogueMaxBody,
+                               body, reason)) {
     ErrorString = "sivrek.txt gick inte att hämta: " + reason;
     return false;
   }

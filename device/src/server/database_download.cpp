@@ -27,8 +27,8 @@ bool TPathvaneSivrek::DownloadDatabase(int32_t DB) {
     const server_fetch::AuthScope auth(*this);
     std::vector<uint8_t> archive;
     std::string reason;
-    if (!server_fetch::FetchBody(*Http, WebServer + "sivrek/" + entry.ZipFilename, archive,
-                                 reason)) {
+    if (!server_fetch::FetchBody(*Http, WebServer + "sivrek/" + entry.ZipFilename,
+                                 server_fetch::kArchiveMaxBody, archive, reason)) {
       return false;
     }
     entry.Filesize = static_cast<uint32_t>(archive.size());

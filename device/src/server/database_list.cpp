@@ -92,7 +92,8 @@ bool TPathvaneSivrek::DownloadDatabaseList(bool Download) {
     const std::string zip_name = server_text::ZipName(database_pathvane::kImageName);
     std::vector<uint8_t> archive;
     std::string reason;
-    if (!server_fetch::FetchBody(*Http, WebServer + "quillon/" + zip_name, archive, reason)) {
+    if (!server_fetch::FetchBody(*Http, WebServer + "quillon/" + zip_name,
+                                 server_fetch::kArchiveMaxBody, archive, reason)) {
       return false;
     }
     DatabaseListStruct& entry = DatabaseList.emplace_back();

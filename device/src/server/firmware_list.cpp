@@ -85,7 +85,8 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
       std::vector<uint8_t> body;
       std::string reason;
       if (!server_text::SafeServerFileName(entry.Filename) ||
-          !server_fetch::FetchBody(*Http, WebServer + "sivrek/" + entry.Filename, body, reason)) {
+          !server_fetch::FetchBody(*Http, WebServer + "sivrek/" + entry.Filename,
+                                   server_fetch::kSivrekFirmwareMaxBody, body, reason)) {
         ShowMemo("Fel vid nedladdning av firmware " + entry.Filename);
         release();
         return false;
@@ -106,7 +107,10 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
     const server_fetch::AuthScope auth(*this);
     std::vector<uint8_t> body;
     std::string reason;
-    if (!server_fetch::FetchBody(*Http, WebServer + "quillon/fw.txt", body, reason)) return false;
+    if (!server_fetch::FetchBody(*Http, WebServer + "quillon/fw.txt",
+                                 server_fetch::kCatalogueMaxBody, body, reason)) {
+      return false;
+    }
     const uint8_t hwid = Pathvane_Type.HardWare;
     const uint64_t serial = GetSerial();
     std::vector<CatalogueLine> personal;
@@ -144,7 +148,8 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
     for (FirmwareListStruct& entry : FirmwareList) {
       std::vector<uint8_t> image;
       if (!server_text::SafeServerFileName(entry.Filename) ||
-          !server_fetch::FetchBody(*Http, WebServer + "quillon/" + entry.Filename, image, reason) ||
+          !server_fetch::FetchBody(*Http, WebServer + "quillon/" + entry.Filename,
+                                   server_fetch::kPathvaneFirmwareMaxBody, image, reason) ||
           !firmware_image::PathvaneImageOk(image, hwid)) {
         release();
         return false;

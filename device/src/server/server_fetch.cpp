@@ -2,22 +2,25 @@
 
 #include "platform/memory_stream.h"
 #include "platform/net/net_error.h"
+#include "server/firmware_image.h"
 #include "service/net_http_client.h"
 
 namespace server_fetch {
 
 namespace {
 constexpr long kHttpOk = 200;
-}
+static_assert(kSivrekFirmwareMaxBody > firmware_image::kSivrekLargestFile);
+static_assert(kPathvaneFirmwareMaxBody > firmware_image::kPathvaneImageSize);
+}  // namespace
 
-bool FetchBody(service::TNetHTTPClient& http, const std::string& url, std::vector<uint8_t>& body,
-               std::string& error) {
+bool FetchBody(service::TNetHTTPClient& http, const std::string& url, std::size_t max_body,
+               std::vector<uint8_t>& body, std::string& error) {
   body.clear();
   error.clear();
   platform::MemoryStream stream;
   long status = 0;
   try {
-    status = http.Get(url, stream);
+    status = http.Get(url, stream, max_body);
   } catch (const platform::NetError& e) {
     error = e.what();
     return false;

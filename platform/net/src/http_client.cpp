@@ -83,9 +83,11 @@ struct HttpClient::Impl {
   std::string host;
   bool refused = false;
 
-  // The answer in progress.
+  // The answer in progress and the longest body it may have.
   HttpResponse response;
   std::string challenge;
+  std::size_t max_body = kDefaultMaxBody;
+  bool too_large = false;
 
   // Bytes moved either way so far, and when that count last changed.
   curl_off_t moved = 0;
@@ -151,6 +153,11 @@ struct HttpClient::Impl {
   static size_t WriteBody(char* data, size_t size, size_t count, void* arg) {
     auto* self = static_cast<Impl*>(arg);
     const size_t bytes = size * count;
+    // A body sent without a length (chunked) is stopped here; curl checks only an announced one.
+    if (bytes > self->max_body - self->response.Body.size()) {
+      self->too_large = true;
+      return 0;
+    }
     self->response.Body.insert(self->response.Body.end(), reinterpret_cast<uint8_t*>(data),
                                reinterpret_cast<uint8_t*>(data) + bytes);
     return bytes;
@@ -202,9 +209,10 @@ void HttpClient::SetTimeouts(int64_t connect_ms, int64_t idle_ms) {
   impl_->idle_ms = std::max<int64_t>(1000, idle_ms);
 }
 
-long HttpClient::Get(const std::string& url, MemoryStream& stream) {
+long HttpClient::Get(const std::string& url, MemoryStream& stream, std::size_t max_body) {
   HttpExchange exchange;
   exchange.Url = url;
+  exchange.MaxBody = max_body;
   HttpResponse response = Execute(exchange);
   stream.Write(response.Body.data(), response.Body.size());
   return response.Status;
@@ -264,6 +272,8 @@ HttpResponse HttpClient::Perform(const HttpExchange& exchange, const HttpRequest
   impl_->request = &request;
   impl_->host = request.Host();
   impl_->refused = false;
+  impl_->max_body = exchange.MaxBody;
+  impl_->too_large = false;
 
   std::unique_ptr<curl_slist, SlistDeleter> headers;
   auto add_header = [&headers](const std::string& header) {
@@ -300,6 +310,8 @@ HttpResponse HttpClient::Perform(const HttpExchange& exchange, const HttpRequest
   curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Impl::SslContextCallback);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, impl_.get());
+  // An announced length above the limit fails before any of the body is read.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(exchange.MaxBody));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, impl_.get());
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::WriteHeader);
@@ -328,6 +340,12 @@ HttpResponse HttpClient::Perform(const HttpExchange& exchange, const HttpRequest
   impl_->request = nullptr;
 
   if (result != CURLE_OK) {
+    impl_->response = HttpResponse{};
+    if (impl_->too_large || result == CURLE_FILESIZE_EXCEEDED) {
+      throw AnswerTooLargeError("Request to " + impl_->host +
+                                " failed: the answer is longer than " +
+                                std::to_string(exchange.MaxBody) + " bytes");
+    }
     const std::string detail = impl_->stalled
                                    ? "nothing moved for " + std::to_string(impl_->idle_ms) + " ms"
                                : error_text[0] ? error_text

@@ -106,6 +106,44 @@ TEST_F(CatalogueLoadTest, UnreachableServerIsAFailedFetch) {
   EXPECT_FALSE(device_->SivrekTxt_Loaded);
 }
 
+// A catalogue is small: one longer than 1 MiB is a failed fetch, whether the server announces
+// its length or sends it chunked; a good one arrives either way.
+struct SizeCase {
+  const char* name;
+  web_loopback::sup::FileTransfer transfer;
+  bool oversized;
+};
+
+class CatalogueSizeTest : public CatalogueLoadTest,
+                          public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(CatalogueSizeTest, LongerThanACatalogueIsAFailedFetch) {
+  std::string text = kGoodCatalogue;
+  if (GetParam().oversized) {
+    const std::string comment = "; padding\r\n";
+    while (text.size() <= (std::size_t{1} << 20)) text += comment;
+  }
+  Serve("sivrek.txt", std::vector<uint8_t>(text.begin(), text.end()), GetParam().transfer);
+  if (GetParam().oversized) {
+    EXPECT_FALSE(device_->LoadSivrekTxt());
+    EXPECT_EQ(device_->ErrorString,
+              "sivrek.txt gick inte att hämta: Request to localhost failed: the answer is longer "
+              "than 1048576 bytes");
+    EXPECT_FALSE(device_->SivrekTxt_Loaded);
+  } else {
+    ASSERT_TRUE(device_->LoadSivrekTxt()) << device_->ErrorString;
+    EXPECT_EQ(device_->sivrektxt->size(), 4u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, CatalogueSizeTest,
+    ::testing::Values(SizeCase{"AnnouncedOversized", web_loopback::sup::FileTransfer::WithLength,
+                               true},
+                      SizeCase{"ChunkedOversized", web_loopback::sup::FileTransfer::Chunked, true},
+                      SizeCase{"ChunkedGood", web_loopback::sup::FileTransfer::Chunked, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST_F(CatalogueLoadTest, WithoutHttpClient) {
   device_->Http = nullptr;
   EXPECT_FALSE(device_->LoadSivrekTxt());

@@ -93,6 +93,11 @@ std::vector<uint8_t> Bomb(bool honest) {
   return test_zip::Make({entry});
 }
 
+// The directory says 15 January 2025 13:33:02; the member's own header says otherwise.
+std::vector<uint8_t> LocalTime(uint16_t dos_date, uint16_t dos_time) {
+  return test_zip::WithLocalTime(Archive("db.bin", DatabaseBytes()), dos_date, dos_time);
+}
+
 std::vector<uint8_t> BrokenImage() {
   std::vector<uint8_t> image = DatabaseBytes();
   image[1] = 40;  // more index entries than an index holds
@@ -117,17 +122,148 @@ TEST_P(BadArchiveTest, LeavesTheEntryNotDownloaded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, BadArchiveTest,
-    ::testing::Values(BadArchive{"MemberShorterThanDeclared", ShortMember()},
-                      BadArchive{"NoMemberOfThatName", Archive("other.bin", DatabaseBytes())},
-                      BadArchive{"NameInASubfolder", Archive("sub/db.bin", DatabaseBytes())},
-                      BadArchive{"TruncatedArchive", Truncated(Archive("db.bin", DatabaseBytes()))},
-                      BadArchive{"CorruptedData", Corrupted(Archive("db.bin", DatabaseBytes()))},
-                      BadArchive{"DeclaredLargerThan16MiB", Bomb(true)},
-                      BadArchive{"InflatesBeyondItsDeclaredSize", Bomb(false)},
-                      BadArchive{"ImageFailsTheCheck", BrokenImage()},
-                      BadArchive{"HtmlPageWithStatus200",
-                                 std::vector<uint8_t>{'<', 'h', 't', 'm', 'l', '>', '4', '0', '4'}},
-                      BadArchive{"EmptyBody", std::vector<uint8_t>{}}),
+    ::testing::Values(
+        BadArchive{"MemberShorterThanDeclared", ShortMember()},
+        BadArchive{"NoMemberOfThatName", Archive("other.bin", DatabaseBytes())},
+        BadArchive{"NameInASubfolder", Archive("sub/db.bin", DatabaseBytes())},
+        BadArchive{"TruncatedArchive", Truncated(Archive("db.bin", DatabaseBytes()))},
+        BadArchive{"CorruptedData", Corrupted(Archive("db.bin", DatabaseBytes()))},
+        BadArchive{"DeclaredLargerThan16MiB", Bomb(true)},
+        BadArchive{"InflatesBeyondItsDeclaredSize", Bomb(false)},
+        BadArchive{"ImageFailsTheCheck", BrokenImage()},
+        // 2025-01-15 with month 0, and hour 25: no date a calendar rolls over.
+        BadArchive{"LocalDateWithMonth0",
+                   LocalTime(test_zip::DosDate(45, 0, 15), test_zip::DosTime(13, 33, 1))},
+        BadArchive{"LocalDateWithMonth13",
+                   LocalTime(test_zip::DosDate(45, 13, 15), test_zip::DosTime(13, 33, 1))},
+        BadArchive{"LocalDateFebruary30",
+                   LocalTime(test_zip::DosDate(45, 2, 30), test_zip::DosTime(13, 33, 1))},
+        BadArchive{"LocalTimeWithHour25",
+                   LocalTime(test_zip::DosDate(45, 1, 15), test_zip::DosTime(25, 0, 0))},
+        BadArchive{"LocalTimeWithMinute60",
+                   LocalTime(test_zip::DosDate(45, 1, 15), test_zip::DosTime(13, 60, 0))},
+        BadArchive{"LocalTimeWithSecondsField30",
+                   LocalTime(test_zip::DosDate(45, 1, 15), test_zip::DosTime(13, 33, 30))},
+        BadArchive{"HtmlPageWithStatus200",
+                   std::vector<uint8_t>{'<', 'h', 't', 'm', 'l', '>', '4', '0', '4'}},
+        BadArchive{"EmptyBody", std::vector<uint8_t>{}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Archives taken as they are: the date comes from the member's local header, and the CRC-32
+// is not checked (the maker's archives may carry a wrong one).
+struct GoodArchive {
+  const char* name;
+  std::vector<uint8_t> archive;
+  TDateTime date;
+};
+
+class GoodArchiveTest : public DatabaseDownloadTest,
+                        public ::testing::WithParamInterface<GoodArchive> {};
+
+TEST_P(GoodArchiveTest, IsDownloadedWithTheLocalHeadersDate) {
+  ListOne("0001020304050607090A0B0C0D");
+  Serve("sivrek/db.zip", GetParam().archive);
+  ASSERT_TRUE(device_->DownloadDatabase(0)) << device_->ErrorString;
+  EXPECT_TRUE(Entry().Downloaded);
+  EXPECT_EQ(Entry().FileDate, GetParam().date);
+  const std::vector<uint8_t> image = DatabaseBytes();
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), Entry().buffer.begin()));
+}
+
+std::vector<uint8_t> WrongCrc(bool deflate) {
+  test_zip::Entry entry = test_zip::Named("db.bin", DatabaseBytes());
+  entry.deflate = deflate;
+  entry.crc = 0x12345678;
+  return test_zip::Make({entry});
+}
+
+// The directory's date is no date at all; the local header's is.
+std::vector<uint8_t> OnlyLocalDateValid() {
+  test_zip::Entry entry = test_zip::Named("db.bin", DatabaseBytes());
+  entry.dos_date = test_zip::DosDate(45, 0, 15);
+  return test_zip::WithLocalTime(test_zip::Make({entry}), test_zip::DosDate(45, 1, 16),
+                                 test_zip::DosTime(0, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, GoodArchiveTest,
+    ::testing::Values(
+        GoodArchive{"LocalAndDirectoryAgree", Archive("db.bin", DatabaseBytes()),
+                    platform::EncodeDateTime(2025, 1, 15, 13, 33, 2)},
+        GoodArchive{"LocalDateDiffersFromTheDirectory",
+                    LocalTime(test_zip::DosDate(44, 6, 30), test_zip::DosTime(8, 5, 29)),
+                    platform::EncodeDateTime(2024, 6, 30, 8, 5, 58)},
+        GoodArchive{"OnlyTheLocalDateIsADate", OnlyLocalDateValid(),
+                    platform::EncodeDate(2025, 1, 16)},
+        GoodArchive{
+            "Zip64DirectoryWithTheLocalDate",
+            test_zip::WithLocalTime(test_zip::Make({test_zip::Named("other.bin", {1, 2, 3}),
+                                                    test_zip::Named("db.bin", DatabaseBytes())},
+                                                   true),
+                                    test_zip::DosDate(43, 3, 1), test_zip::DosTime(12, 0, 0),
+                                    30 + std::string("other.bin").size() + 3),
+            platform::EncodeDateTime(2023, 3, 1, 12, 0, 0)},
+        GoodArchive{"WrongCrcStored", WrongCrc(false),
+                    platform::EncodeDateTime(2025, 1, 15, 13, 33, 2)},
+        GoodArchive{"WrongCrcDeflated", WrongCrc(true),
+                    platform::EncodeDateTime(2025, 1, 15, 13, 33, 2)}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(DatabaseDownloadTest, ALocalDateThatIsNoDateEmptiesTheWholeList) {
+  Catalogue("DB 0602" + std::string(kUnit) + " a.bin 0001020304050607090A0B0C0D\r\n" + "DB 0602" +
+            std::string(kUnit) + " db.bin 0001020304050607090A0B0C0D\r\n");
+  Serve("sivrek/a.zip", Archive("a.bin", DatabaseBytes()));
+  Serve("sivrek/db.zip", LocalTime(test_zip::DosDate(45, 0, 15), test_zip::DosTime(13, 33, 1)));
+  EXPECT_FALSE(device_->DownloadDatabaseList(true));
+  EXPECT_EQ(device_->NumDB, 0);
+  EXPECT_FALSE(device_->DatabaseListUsed);
+  EXPECT_TRUE(device_->DatabaseList.empty());
+}
+
+// An archive longer than the largest flash and its archive's headers (17 MiB) is a failed
+// fetch, whether the server announces its length or sends it chunked: nothing of it is read,
+// though everything the entry needs is in it.
+struct OversizedCase {
+  const char* name;
+  bool pathvane;
+  web_loopback::sup::FileTransfer transfer;
+};
+
+class OversizedArchiveTest : public DatabaseDownloadTest,
+                             public ::testing::WithParamInterface<OversizedCase> {};
+
+std::vector<uint8_t> Oversized(const std::string& member, std::vector<uint8_t> bytes) {
+  return test_zip::Make(
+      {test_zip::Named(member, std::move(bytes)),
+       test_zip::Named("padding.bin", std::vector<uint8_t>(std::size_t{17} << 20, 0))});
+}
+
+TEST_P(OversizedArchiveTest, IsAFailedFetch) {
+  if (GetParam().pathvane) {
+    device_->IsSivrek = false;
+    device_->IsPathvane = true;
+    Serve("quillon/Pathvane.zip", Oversized("Pathvane.OUT", std::vector<uint8_t>(330 * 3, 0)),
+          GetParam().transfer);
+    // A failed fetch is a plain false; an archive that was read would have been converted.
+    EXPECT_FALSE(device_->DownloadDatabaseList(false));
+    EXPECT_EQ(device_->NumDB, 0);
+    EXPECT_TRUE(device_->DatabaseList.empty());
+  } else {
+    ListOne("0001020304050607090A0B0C0D");
+    Serve("sivrek/db.zip", Oversized("db.bin", DatabaseBytes()), GetParam().transfer);
+    EXPECT_FALSE(device_->DownloadDatabase(0));
+    EXPECT_FALSE(Entry().Downloaded);
+    EXPECT_EQ(Entry().Filesize, 0u);  // set only once an archive has arrived
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, OversizedArchiveTest,
+    ::testing::Values(
+        OversizedCase{"SivrekAnnounced", false, web_loopback::sup::FileTransfer::WithLength},
+        OversizedCase{"SivrekChunked", false, web_loopback::sup::FileTransfer::Chunked},
+        OversizedCase{"PathvaneAnnounced", true, web_loopback::sup::FileTransfer::WithLength},
+        OversizedCase{"PathvaneChunked", true, web_loopback::sup::FileTransfer::Chunked}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DatabaseDownloadTest, MissingArchiveIsFalse) {

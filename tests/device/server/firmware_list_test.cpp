@@ -118,6 +118,47 @@ TEST_F(SivrekFirmwareListTest, MissingImageEmptiesTheListWithAMessage) {
   EXPECT_TRUE(MemoHas("Fel vid nedladdning av firmware missing.bin"));
 }
 
+// Firmware longer than any image (Sivrek 256 KiB, Pathvane 64 KiB) is a failed download,
+// whether the server announces its length or sends it chunked.
+struct OversizedFirmware {
+  const char* name;
+  bool pathvane;
+  web_loopback::sup::FileTransfer transfer;
+};
+
+class OversizedFirmwareTest : public FirmwareTest,
+                              public ::testing::WithParamInterface<OversizedFirmware> {};
+
+TEST_P(OversizedFirmwareTest, IsAFailedDownload) {
+  const OversizedFirmware& c = GetParam();
+  if (c.pathvane) {
+    Connect(ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent));
+    Serve("quillon/fw.txt", "3,1,65,0,a.hex\r\n");
+    // A sound image, then more bytes than a Pathvane file may have.
+    std::vector<uint8_t> file = PathvaneFirmware(0x41);
+    file.resize((std::size_t{64} << 10) + 1, 0);
+    Serve("quillon/a.hex", file, c.transfer);
+  } else {
+    Connect(SivrekUnit(1));
+    Offer({"a.bin"});
+    Serve("sivrek/a.bin", std::vector<uint8_t>((std::size_t{256} << 10) + 1, 0x11), c.transfer);
+  }
+  EXPECT_FALSE(device_->DownloadFirmwareList());
+  EXPECT_EQ(device_->NumFW, 0);
+  EXPECT_FALSE(device_->FirmwareListUsed);
+  EXPECT_TRUE(device_->FirmwareList.empty());
+  if (!c.pathvane) EXPECT_TRUE(MemoHas("Fel vid nedladdning av firmware a.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OversizedFirmwareTest,
+    ::testing::Values(
+        OversizedFirmware{"SivrekAnnounced", false, web_loopback::sup::FileTransfer::WithLength},
+        OversizedFirmware{"SivrekChunked", false, web_loopback::sup::FileTransfer::Chunked},
+        OversizedFirmware{"PathvaneAnnounced", true, web_loopback::sup::FileTransfer::WithLength},
+        OversizedFirmware{"PathvaneChunked", true, web_loopback::sup::FileTransfer::Chunked}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST_F(SivrekFirmwareListTest, NamesThatLeaveTheFolderAreNotFetched) {
   Connect(SivrekUnit(1));
   Offer({"../sivrek.txt"});

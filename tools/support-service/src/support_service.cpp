@@ -111,6 +111,26 @@ void SetDroppedBody(httplib::Response& res) {
                            });
 }
 
+struct WebFile {
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  FileTransfer transfer = FileTransfer::WithLength;
+};
+
+constexpr std::size_t kChunkedPiece = 64 * 1024;
+
+// Sends the body in pieces with chunked transfer encoding; the answer carries no length.
+void SetChunkedBody(httplib::Response& res, std::shared_ptr<const std::vector<uint8_t>> bytes) {
+  res.set_chunked_content_provider(
+      "application/octet-stream", [bytes](size_t offset, httplib::DataSink& sink) {
+        if (offset >= bytes->size()) {
+          sink.done();
+          return true;
+        }
+        const std::size_t length = std::min(kChunkedPiece, bytes->size() - offset);
+        return sink.write(reinterpret_cast<const char*>(bytes->data() + offset), length);
+      });
+}
+
 struct PartialFile {
   std::vector<uint8_t> bytes;
   int chunks = 0;
@@ -131,7 +151,7 @@ struct SupportService::Impl {
   std::map<std::string, PartialFile> partial;
   std::map<std::string, std::vector<uint8_t>> completed;
   std::vector<CallRecord> calls;
-  std::map<std::string, std::vector<uint8_t>> files;
+  std::map<std::string, WebFile> files;
   std::vector<ProtectedArea> areas;
 
   static std::string BasicValue(const std::string& user, const std::string& password) {
@@ -167,8 +187,13 @@ struct SupportService::Impl {
         res.set_content("<html><body>404 Not Found</body></html>", "text/html");
       } else {
         res.status = 200;
-        res.set_content(reinterpret_cast<const char*>(found->second.data()), found->second.size(),
-                        "application/octet-stream");
+        const std::vector<uint8_t>& bytes = *found->second.bytes;
+        if (found->second.transfer == FileTransfer::Chunked) {
+          SetChunkedBody(res, found->second.bytes);
+        } else {
+          res.set_content(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                          "application/octet-stream");
+        }
       }
     }
     record.status = res.status;
@@ -463,9 +488,11 @@ void SupportService::SetFirmwareAnswers(std::string list_json, std::vector<std::
   impl_->config.accepted_firmware = std::move(accepted);
 }
 
-void SupportService::SetFile(const std::string& path, std::vector<uint8_t> bytes) {
+void SupportService::SetFile(const std::string& path, std::vector<uint8_t> bytes,
+                             FileTransfer transfer) {
+  auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
   std::lock_guard lock(impl_->mutex);
-  impl_->files[path] = std::move(bytes);
+  impl_->files[path] = WebFile{std::move(shared), transfer};
 }
 
 void SupportService::SetFile(const std::string& path, const std::string& text) {

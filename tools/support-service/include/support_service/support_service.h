@@ -67,6 +67,12 @@ struct ServiceConfig {
   std::string web_root;
 };
 
+// How the web server sends a file's body.
+enum class FileTransfer {
+  WithLength,  // Content-Length announced
+  Chunked,     // chunked transfer encoding: no length until the body ends
+};
+
 // A folder of the web server that answers only with Basic credentials.
 struct ProtectedArea {
   std::string prefix;  // path prefix, such as "/files/sivrek/"
@@ -104,7 +110,8 @@ class SupportService {
 
   // The web server: requests below `web_root` are answered from these files
   // by their exact path ("/files/sivrek.txt"), 404 otherwise.
-  void SetFile(const std::string& path, std::vector<uint8_t> bytes);
+  void SetFile(const std::string& path, std::vector<uint8_t> bytes,
+               FileTransfer transfer = FileTransfer::WithLength);
   void SetFile(const std::string& path, const std::string& text);
   void RemoveFile(const std::string& path);
   void ProtectArea(ProtectedArea area);

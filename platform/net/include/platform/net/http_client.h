@@ -43,6 +43,10 @@ using AuthenticationEvent = std::function<void(
     const HttpClient& sender, AuthTarget target, const std::string& realm, const std::string& url,
     std::string& user_name, std::string& password, bool& abort_auth, AuthPersistence& persistence)>;
 
+// The longest answer body a request takes unless its caller sets another: the
+// whole body is kept in memory, so an answer never grows without bound.
+inline constexpr std::size_t kDefaultMaxBody = std::size_t{1} << 20;
+
 // One request of the REST connection and similar callers.
 struct HttpExchange {
   std::string Method = "GET";  // "GET" or "POST"
@@ -54,6 +58,8 @@ struct HttpExchange {
   // Credentials sent with HTTP Basic authentication from the first request on.
   std::string UserName;
   std::string Password;
+  // A longer answer body fails the request with AnswerTooLargeError.
+  std::size_t MaxBody = kDefaultMaxBody;
 };
 
 struct HttpResponse {
@@ -82,9 +88,10 @@ class HttpClient {
 
   // One GET; the body of the final answer is written into `stream` at its
   // position. Returns the HTTP status, which callers need not examine.
-  // Redirects are not followed. Raises HttpTransportError or
-  // CertificateRefusedError.
-  long Get(const std::string& url, MemoryStream& stream);
+  // Redirects are not followed. Raises HttpTransportError,
+  // CertificateRefusedError, or AnswerTooLargeError (nothing written) when a
+  // body is longer than `max_body` bytes, announced or not.
+  long Get(const std::string& url, MemoryStream& stream, std::size_t max_body = kDefaultMaxBody);
 
   // One request with optional body and Basic credentials; 401 answers go to
   // the authentication event as for Get. Raises as Get does.

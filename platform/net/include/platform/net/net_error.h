@@ -21,6 +21,13 @@ class HttpTransportError : public NetError {
   const char* TypeName() const noexcept override { return "HttpTransportError"; }
 };
 
+// The answer's body was longer than the request allows; nothing of it is kept.
+class AnswerTooLargeError : public HttpTransportError {
+ public:
+  using HttpTransportError::HttpTransportError;
+  const char* TypeName() const noexcept override { return "AnswerTooLargeError"; }
+};
+
 // The certificate-validation handler refused the server's certificate.
 class CertificateRefusedError : public HttpTransportError {
  public:
