@@ -147,7 +147,10 @@ TEST_P(OversizedFirmwareTest, IsAFailedDownload) {
   EXPECT_EQ(device_->NumFW, 0);
   EXPECT_FALSE(device_->FirmwareListUsed);
   EXPECT_TRUE(device_->FirmwareList.empty());
-  if (!c.pathvane) EXPECT_TRUE(MemoHas("Fel vid nedladdning av firmware a.bin"));
+  if (!c.pathvane) {
+    // The length rule alone would refuse it without a message.
+    EXPECT_TRUE(MemoHas("Fel vid nedladdning av firmware a.bin"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
