@@ -23,6 +23,9 @@ packages=(
   gpsbabel
   # loopback test servers and benchmark references
   libcpp-httplib-dev vsftpd curl zip unzip
+  # installation and the Debian package: man page from --help, package checks, dependencies
+  # computed from the binaries, rendering the man page, running tests as an unprivileged user
+  help2man lintian desktop-file-utils dpkg-dev file man-db util-linux
 )
 
 missing=()

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
       "tripbook-unit"};
   app.fallthrough();
   app.require_subcommand(1);
+  app.set_version_flag("--version", "tripbook-unit " TBF_VERSION);
   cli::GlobalOptions options;
   AddGlobalOptions(app, options);
 

@@ -7,10 +7,12 @@
 #include <optional>
 #include <utility>
 
+#include "device/link/norcom.h"
 #include "device/protocol/offline_unit.h"
 #include "errors.h"
 #include "parsing.h"
 #include "platform/datetime.h"
+#include "port_access.h"
 #include "usb_ports.h"
 
 namespace cli {
@@ -20,6 +22,8 @@ volatile std::sig_atomic_t g_interrupted = 0;
 namespace {
 
 constexpr int kPumpSliceMs = 50;
+// The serial port's attach code for a device node that exists but could not be opened.
+constexpr int32_t kOpenFailed = -2;
 
 std::string TwoDigits(int value) {
   return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
@@ -139,6 +143,12 @@ void Session::OpenUnit(bool offline_allowed, bool ignore_old_errors) {
   UsePort();
   TPathvaneSivrek& d = *device_;
   if (!Run([&d, ignore_old_errors] { return d.Connect(true, true, true, ignore_old_errors); })) {
+    if (d.GeneralAttachError == kOpenFailed) {
+      // The port is there but would not open: say whether rights or another program are why.
+      const std::string path = options_.port.empty() ? Norcom()->Portname : options_.port;
+      const std::string problem = AccessProblemLine(path, CheckPortAccess(path, true));
+      if (!problem.empty()) throw CommandFailure(problem);
+    }
     if (!d.ErrorString.empty()) Fail("");
     if (d.GeneralAttachError != 0 || d.Error == -1) {
       throw CommandFailure(options_.port.empty() ? "no unit found on the USB bus"

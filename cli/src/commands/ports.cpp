@@ -4,6 +4,7 @@
 #include "command.h"
 #include "errors.h"
 #include "parsing.h"
+#include "port_access.h"
 #include "session.h"
 #include "usb_ports.h"
 
@@ -14,7 +15,8 @@ class PortsCommand : public Command {
  public:
   std::string Name() const override { return "ports"; }
   std::string Summary() const override {
-    return "list the accepted USB serial bridges: path, vendor:product, FTDI, banned";
+    return "list the accepted USB serial bridges: path, vendor:product, FTDI, banned, and "
+           "whether this user may open each";
   }
   void Setup(CLI::App&) override {}
   void Run(Session& session) override {
@@ -24,9 +26,15 @@ class PortsCommand : public Command {
       const bool banned =
           std::find(banned_list.begin(), banned_list.end(), port.path) != banned_list.end();
       const std::string id = Hex(port.vendor_id, 4) + ":" + Hex(port.product_id, 4);
-      ports.push_back({{"path", port.path}, {"id", id}, {"ftdi", port.ftdi}, {"banned", banned}});
+      // Only stat and access(2): listing must not open a port and disturb a unit behind it.
+      const PortAccessCheck access = CheckPortAccess(port.path, false);
+      ports.push_back({{"path", port.path},
+                       {"id", id},
+                       {"ftdi", port.ftdi},
+                       {"banned", banned},
+                       {"access", AccessCode(access)}});
       session.Print(port.path + "  " + id + (port.ftdi ? "  FTDI" : "") +
-                    (banned ? "  banned" : ""));
+                    (banned ? "  banned" : "") + "  " + AccessSummary(access));
     }
     if (ports.empty()) session.Print("no accepted USB serial bridge found");
     session.Result()["ports"] = ports;

@@ -51,8 +51,8 @@ class LoggingBehaviour : public ue::ScriptedBehaviour {
 };
 
 int Usage() {
-  std::cerr << "usage: unit-emulator --kind KIND [options]\n"
-               "       unit-emulator [--answer TRIGGER=ANSWER]... [--vanish-after MS]\n"
+  std::cerr << "usage: tripbook-unit-emulator --kind KIND [options]\n"
+               "       tripbook-unit-emulator [--answer TRIGGER=ANSWER]... [--vanish-after MS]\n"
                "kinds: sivrek-32mbit sivrek-64mbit sivrek-pic32 pathvane pathvane-ftdi-9600\n"
                "       pathvane-ftdi-4800\n"
                "  --flash FILE        flash image loaded at address 0 (the rest is erased, 0xFF)\n"

@@ -1,0 +1,144 @@
+#include "port_access.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kUdevRule = "60-tripbook-unit.rules";
+
+std::string UserName(uid_t uid) {
+  std::vector<char> buffer(4096);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return found->pw_name;
+  }
+  return std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+  std::vector<char> buffer(4096);
+  group entry{};
+  group* found = nullptr;
+  if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return found->gr_name;
+  }
+  return std::to_string(gid);
+}
+
+std::string OctalMode(unsigned mode) {
+  std::string text = "0000";
+  for (int i = 3; i >= 0; --i) {
+    text[static_cast<size_t>(i)] = static_cast<char>('0' + (mode & 7U));
+    mode >>= 3;
+  }
+  return text;
+}
+
+bool IsRightsError(int error) {
+  return error == EACCES || error == EPERM;
+}
+
+}  // namespace
+
+PortAccessCheck CheckPortAccess(const std::string& path, bool try_open) {
+  PortAccessCheck check;
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    check.error = errno;
+    check.access = IsRightsError(check.error) ? PortAccess::kNoRights : PortAccess::kMissing;
+    return check;
+  }
+  check.owner = UserName(info.st_uid);
+  check.group = GroupName(info.st_gid);
+  check.mode = static_cast<unsigned>(info.st_mode) & 07777U;
+  if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+    check.error = errno;
+    check.access = IsRightsError(check.error) ? PortAccess::kNoRights : PortAccess::kOther;
+    return check;
+  }
+  if (try_open) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      check.error = errno;
+      if (check.error == EBUSY) {
+        check.access = PortAccess::kBusy;
+      } else if (IsRightsError(check.error)) {
+        check.access = PortAccess::kNoRights;
+      } else {
+        check.access = PortAccess::kOther;
+      }
+      return check;
+    }
+    close(fd);
+  }
+  check.access = PortAccess::kMayOpen;
+  return check;
+}
+
+std::string AccessProblemLine(const std::string& path, const PortAccessCheck& check) {
+  if (check.access == PortAccess::kBusy) {
+    return path +
+           " is busy: another program holds it exclusively; close that program (a terminal "
+           "program, another tripbook-unit) and try again";
+  }
+  if (check.access != PortAccess::kNoRights) return {};
+  std::string line = "no access to " + path;
+  if (!check.owner.empty()) {
+    line += " (owner " + check.owner + ", group " + check.group + ", mode " +
+            OctalMode(check.mode) + ")";
+  }
+  line += ": install the udev rule " + std::string(kUdevRule) +
+          " (in the tripbookfolder package) that gives the device to the logged-in user";
+  // Joining the group helps only where the group may read and write.
+  const bool group_may_use = (check.mode & 060U) == 060U;
+  if (!check.group.empty() && check.group != "root" && group_may_use) {
+    line += ", or join group " + check.group + " (sudo usermod -aG " + check.group +
+            " $USER) and log in again";
+  }
+  return line;
+}
+
+std::string AccessSummary(const PortAccessCheck& check) {
+  switch (check.access) {
+    case PortAccess::kMayOpen:
+      return "may open";
+    case PortAccess::kNoRights:
+      return check.group.empty() ? "no access" : "no access (group " + check.group + ")";
+    case PortAccess::kBusy:
+      return "busy";
+    case PortAccess::kMissing:
+      return "missing";
+    case PortAccess::kOther:
+      break;
+  }
+  return std::string("cannot open: ") + std::strerror(check.error);
+}
+
+std::string AccessCode(const PortAccessCheck& check) {
+  switch (check.access) {
+    case PortAccess::kMayOpen:
+      return "ok";
+    case PortAccess::kNoRights:
+      return "denied";
+    case PortAccess::kBusy:
+      return "busy";
+    case PortAccess::kMissing:
+      return "missing";
+    case PortAccess::kOther:
+      break;
+  }
+  return "error";
+}
+
+}  // namespace cli

@@ -1,0 +1,39 @@
+// Whether this user may open a serial device, and what to do when not. The device library only
+// reports that opening the port failed; the host looks at the device node to say why.
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+enum class PortAccess {
+  kMayOpen,   // read and write allowed (and, when probed, the open succeeded)
+  kNoRights,  // the node's owner, group or mode keep this user out
+  kBusy,      // another program holds the port exclusively
+  kMissing,   // no such node
+  kOther,     // an open that failed for another reason
+};
+
+struct PortAccessCheck {
+  PortAccess access = PortAccess::kOther;
+  std::string owner;  // user owning the node (a number when it has no name)
+  std::string group;  // group owning the node
+  unsigned mode = 0;  // permission bits
+  int error = 0;      // errno of the failed check
+};
+
+// Checks `path` with stat and access(2) for this process's effective ids. With `try_open` it
+// also opens the node briefly (non-blocking, not as controlling terminal), which alone tells a
+// port held exclusively by another program; listings leave that out so as not to touch a unit.
+PortAccessCheck CheckPortAccess(const std::string& path, bool try_open);
+
+// One line naming the device and the remedy, for a port that could not be opened; empty when
+// the check finds neither missing rights nor a busy port.
+std::string AccessProblemLine(const std::string& path, const PortAccessCheck& check);
+
+// A few words for the `ports` listing: "may open", "no access (group dialout)", ...
+std::string AccessSummary(const PortAccessCheck& check);
+// The same as a JSON value: "ok", "denied", "busy", "missing" or "error".
+std::string AccessCode(const PortAccessCheck& check);
+
+}  // namespace cli
