@@ -139,6 +139,15 @@ Finished RunProgram(const std::string& program, const std::vector<std::string>& 
   return child.Wait();
 }
 
+Finished RunProgramUnprivileged(const std::string& program, const std::vector<std::string>& args) {
+  if (geteuid() != 0) return RunProgram(program, args);
+  const std::string setpriv = FindProgram("setpriv");
+  if (setpriv.empty()) return {-1, "", "setpriv (util-linux) is needed to drop root"};
+  std::vector<std::string> all = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram(setpriv, all);
+}
+
 int LineCount(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }

@@ -54,6 +54,10 @@ std::string FindProgram(const std::string& name);
 // Runs another program (a full path) to its end.
 Finished RunProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Runs another program (a full path) to its end as an unprivileged user: as nobody:nogroup
+// without supplementary groups (through setpriv) when this process is root, else as this user.
+Finished RunProgramUnprivileged(const std::string& program, const std::vector<std::string>& args);
+
 // The number of lines (newline characters) in `text`.
 int LineCount(const std::string& text);
 

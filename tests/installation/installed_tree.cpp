@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <memory>
 #include <system_error>
@@ -47,16 +46,6 @@ class Tree {
 const std::filesystem::path& InstalledPrefix() {
   static const Tree tree;
   return tree.Prefix();
-}
-
-cli_test::Finished RunUnprivileged(const std::string& program,
-                                   const std::vector<std::string>& args) {
-  if (geteuid() != 0) return cli_test::RunProgram(program, args);
-  const std::string setpriv = cli_test::FindProgram("setpriv");
-  EXPECT_FALSE(setpriv.empty()) << "setpriv (util-linux) is needed to drop root";
-  std::vector<std::string> all = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program};
-  all.insert(all.end(), args.begin(), args.end());
-  return cli_test::RunProgram(setpriv, all);
 }
 
 }  // namespace install_test

@@ -13,9 +13,4 @@ namespace install_test {
 // The prefix; every user may read it and run its programs. Removed when the program ends.
 const std::filesystem::path& InstalledPrefix();
 
-// Runs `program` (a full path) as an unprivileged user: as nobody:nogroup without
-// supplementary groups when this process is root, else as this user.
-cli_test::Finished RunUnprivileged(const std::string& program,
-                                   const std::vector<std::string>& args);
-
 }  // namespace install_test

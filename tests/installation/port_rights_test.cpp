@@ -81,8 +81,8 @@ TEST_P(DeniedPortTest, OneLineWithDeviceAndRemedy) {
   const std::string group = GroupOf(pty.Slave());
 
   for (const char* command : {"identify", "journal-usage"}) {
-    const cli_test::Finished run =
-        RunUnprivileged(Program(), {"--port", pty.Slave(), "--no-progress", command});
+    const cli_test::Finished run = cli_test::RunProgramUnprivileged(
+        Program(), {"--port", pty.Slave(), "--no-progress", command});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(cli_test::LineCount(run.err), 1) << run.err;
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, DeniedPortTest,
                          ::testing::Values(DeniedCase{"NobodyAtAll", 0000, false},
                                            DeniedCase{"OnlyTheGroup", 0060, true},
                                            DeniedCase{"GroupMayOnlyRead", 0040, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BusyPortTest, HeldExclusivelyByAnotherProcess) {
   Pty pty;
@@ -105,8 +105,8 @@ TEST(BusyPortTest, HeldExclusivelyByAnotherProcess) {
   ASSERT_EQ(chmod(pty.Slave().c_str(), 0666), 0);
   pty.HoldExclusively();
 
-  const cli_test::Finished run =
-      RunUnprivileged(Program(), {"--port", pty.Slave(), "--no-progress", "identify"});
+  const cli_test::Finished run = cli_test::RunProgramUnprivileged(
+      Program(), {"--port", pty.Slave(), "--no-progress", "identify"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(cli_test::LineCount(run.err), 1) << run.err;
   EXPECT_TRUE(Contains(run.err, pty.Slave() + " is busy")) << run.err;
@@ -122,8 +122,8 @@ TEST(AllowedPortTest, UnprivilegedUserIdentifiesTheUnit) {
   ASSERT_FALSE(slave.empty());
   ASSERT_EQ(chmod(slave.c_str(), 0666), 0);
 
-  const cli_test::Finished run =
-      RunUnprivileged(Program(), {"--port", slave, "--no-progress", "--json", "identify"});
+  const cli_test::Finished run = cli_test::RunProgramUnprivileged(
+      Program(), {"--port", slave, "--no-progress", "--json", "identify"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "\"Sivrek\"")) << run.out;
 }

@@ -58,7 +58,9 @@ std::vector<Pair> ParseLine(const std::string& line) {
     if (IsMatch(p)) {
       EXPECT_TRUE(kMatchKeys.count(key)) << key << " is not a match key: " << line;
       // udev applies assignments after all matches held; a match after one reads wrongly.
-      if (i > 0) EXPECT_TRUE(IsMatch(pairs[i - 1])) << "match after an assignment: " << line;
+      if (i > 0) {
+        EXPECT_TRUE(IsMatch(pairs[i - 1])) << "match after an assignment: " << line;
+      }
     } else {
       EXPECT_TRUE(kAssignKeys.count(key)) << key << " is not an assignment key: " << line;
     }
