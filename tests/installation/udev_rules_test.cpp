@@ -57,7 +57,7 @@ std::vector<Pair> ParseLine(const std::string& line) {
     const std::string key = BareKey(p.key);
     if (IsMatch(p)) {
       EXPECT_TRUE(kMatchKeys.count(key)) << key << " is not a match key: " << line;
-      // udev applies assignments after all matches held; a match after one reads wrongly.
+      // Older udev ran the keys in the written order: matches first reads the same everywhere.
       if (i > 0) {
         EXPECT_TRUE(IsMatch(pairs[i - 1])) << "match after an assignment: " << line;
       }
