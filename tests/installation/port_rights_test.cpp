@@ -77,8 +77,15 @@ TEST_P(DeniedPortTest, OneLineWithDeviceAndRemedy) {
   const DeniedCase& c = GetParam();
   Pty pty;
   ASSERT_FALSE(pty.Slave().empty());
+  // A serial device's group as the system gives it; a user may change only the mode.
+  const group* dialout = getgrnam("dialout");
+  if (geteuid() == 0 && dialout != nullptr) {
+    ASSERT_EQ(chown(pty.Slave().c_str(), 0, dialout->gr_gid), 0);
+  }
   ASSERT_EQ(chmod(pty.Slave().c_str(), c.mode), 0);
   const std::string group = GroupOf(pty.Slave());
+  // Joining root's group is no remedy to offer.
+  const bool names_group = c.names_group && group != "root";
 
   for (const char* command : {"identify", "journal-usage"}) {
     const cli_test::Finished run = cli_test::RunProgramUnprivileged(
@@ -88,7 +95,7 @@ TEST_P(DeniedPortTest, OneLineWithDeviceAndRemedy) {
     EXPECT_EQ(cli_test::LineCount(run.err), 1) << run.err;
     EXPECT_TRUE(Contains(run.err, "no access to " + pty.Slave())) << run.err;
     EXPECT_TRUE(Contains(run.err, "udev rule 60-tripbook-unit.rules")) << run.err;
-    EXPECT_EQ(Contains(run.err, "join group " + group), c.names_group) << run.err;
+    EXPECT_EQ(Contains(run.err, "join group " + group), names_group) << run.err;
     EXPECT_FALSE(Contains(run.err, "no unit")) << run.err;
   }
 }
