@@ -7,6 +7,7 @@
 #include <umockdev.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
@@ -25,14 +26,12 @@ class MockBus {
 
   // Lets every user read the test bed, so that an unprivileged run sees the same bus.
   void OpenToEveryone() {
-    gchar* root = umockdev_testbed_get_root_dir(testbed_);
-    root_ = root;
-    g_free(root);
+    const std::string root = Root();
     namespace fs = std::filesystem;
     const fs::perms everyone = fs::perms::others_read | fs::perms::group_read;
-    fs::permissions(root_, everyone | fs::perms::others_exec | fs::perms::group_exec,
+    fs::permissions(root, everyone | fs::perms::others_exec | fs::perms::group_exec,
                     fs::perm_options::add);
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
       if (entry.is_symlink()) continue;
       if (entry.is_directory()) {
         fs::permissions(entry.path(), everyone | fs::perms::others_exec | fs::perms::group_exec,
@@ -42,8 +41,14 @@ class MockBus {
       }
     }
   }
-  // The device node of `name` in the test bed (after OpenToEveryone).
-  std::string Node(const std::string& name) const { return root_ + "/dev/" + name; }
+  // The device node of `name` in the test bed, which the program sees as /dev/`name`.
+  std::string Node(const std::string& name) const { return Root() + "/dev/" + name; }
+  // The test bed lists devices without nodes; a plain file stands for one, with `mode`.
+  void AddNode(const std::string& name, std::filesystem::perms mode) {
+    std::filesystem::create_directories(Root() + "/dev");
+    std::ofstream(Node(name)).put('\0');
+    std::filesystem::permissions(Node(name), mode);
+  }
 
   void AddTty(const std::string& name, const char* vendor_id, const char* product_id) {
     const std::string index = std::to_string(++count_);
@@ -59,9 +64,15 @@ class MockBus {
   }
 
  private:
+  std::string Root() const {
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    std::string path = root;
+    g_free(root);
+    return path;
+  }
+
   UMockdevTestbed* testbed_;
   int count_ = 0;
-  std::string root_;
 };
 
 TEST(PortsTest, ListsTheAcceptedBridges) {
@@ -70,6 +81,8 @@ TEST(PortsTest, ListsTheAcceptedBridges) {
   bus.AddTty("ttyUSB3", "0403", "6001");
   bus.AddTty("ttyACM0", "04d8", "ff16");
   bus.AddTty("ttyUSB0", "1234", "5678");
+  bus.AddNode("ttyACM0", std::filesystem::perms(0666));
+  bus.AddNode("ttyUSB3", std::filesystem::perms(0666));
 
   const Finished json = RunTripbookUnit({"--json", "ports"});
   ASSERT_EQ(json.status, 0) << json.err;
@@ -131,9 +144,8 @@ TEST(PortsTest, ShowsWhetherThisUserMayOpenEachBridge) {
   bus.AddTty("ttyACM0", "04d8", "ff16");
   bus.AddTty("ttyUSB3", "0403", "6001");
   bus.OpenToEveryone();
-  ASSERT_TRUE(std::filesystem::exists(bus.Node("ttyACM0")));
-  std::filesystem::permissions(bus.Node("ttyACM0"), std::filesystem::perms(0666));
-  std::filesystem::permissions(bus.Node("ttyUSB3"), std::filesystem::perms::none);
+  bus.AddNode("ttyACM0", std::filesystem::perms(0666));
+  bus.AddNode("ttyUSB3", std::filesystem::perms::none);
   const std::string group = GroupOf(bus.Node("ttyUSB3"));
   const ReachableProgram program;
 
