@@ -62,7 +62,8 @@ PortAccessCheck CheckPortAccess(const std::string& path, bool try_open) {
   check.owner = UserName(info.st_uid);
   check.group = GroupName(info.st_gid);
   check.mode = static_cast<unsigned>(info.st_mode) & 07777U;
-  if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+  // The real ids are this program's ids: it is never installed set-id.
+  if (access(path.c_str(), R_OK | W_OK) != 0) {
     check.error = errno;
     check.access = IsRightsError(check.error) ? PortAccess::kNoRights : PortAccess::kOther;
     return check;

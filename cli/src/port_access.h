@@ -22,7 +22,7 @@ struct PortAccessCheck {
   int error = 0;      // errno of the failed check
 };
 
-// Checks `path` with stat and access(2) for this process's effective ids. With `try_open` it
+// Checks `path` with stat and access(2). With `try_open` it
 // also opens the node briefly (non-blocking, not as controlling terminal), which alone tells a
 // port held exclusively by another program; listings leave that out so as not to touch a unit.
 PortAccessCheck CheckPortAccess(const std::string& path, bool try_open);
