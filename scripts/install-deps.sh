@@ -26,6 +26,8 @@ packages=(
   # installation and the Debian package: man page from --help, package checks, dependencies
   # computed from the binaries, rendering the man page, running tests as an unprivileged user
   help2man lintian desktop-file-utils dpkg-dev file man-db util-linux
+  # fast whole-buffer Deflate for packing the data folder
+  libdeflate-dev
 )
 
 missing=()

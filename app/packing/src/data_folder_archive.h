@@ -1,34 +1,97 @@
-// The zip archive of one packing of the data folder, with its file counter
-// and the caption and pending-event handling before each file.
+// One packing of the data folder: what goes into the archive, and the
+// packing itself. The calling (main) thread shows each file's caption, lets
+// pending window events run and opens the file; the pool compresses the
+// files, several at a time within a bounded window; a writer thread has
+// libzip put the compressed entries into the archive in order. While it
+// waits, the calling thread keeps handling window events.
 #pragma once
 
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "in_memory_zip.h"
+#include "entry_compression.h"
+#include "file_entry_source.h"
 #include "packing/data_folder_packing.h"
 
 namespace app {
 
-class DataFolderArchive {
+// Input bytes of the files compressing at one time (a larger file still
+// compresses, alone); with the entries waiting to be copied into the
+// archive, this is what packing holds beyond the archive itself.
+inline constexpr uint64_t kCompressionWindowBytes = kWholeFileLimit;
+// Files opened and not yet compressed at one time.
+inline constexpr std::size_t kMostFilesInFlight = 8;
+// Longest wait on the calling thread between two turns of event handling.
+inline constexpr int kEventIntervalMs = 10;
+
+class DataFolderArchive : private CompressedEntryFeed {
  public:
   explicit DataFolderArchive(CaptionHook set_caption);
+  ~DataFolderArchive() override;
+  DataFolderArchive(const DataFolderArchive&) = delete;
+  DataFolderArchive& operator=(const DataFolderArchive&) = delete;
 
   // Adds every "*.bin" entry of `dir` (a folder path ending in "/") under
   // `prefix` + its name, in listing order. A missing folder adds nothing.
+  // Throws PackingError when the folder cannot be listed.
   void AddBinFiles(const std::string& dir, const std::string& prefix);
   // Adds the file `dir` + `name` under the entry name `prefix` + `name`.
   void AddFile(const std::string& dir, const std::string& name, const std::string& prefix);
 
-  int32_t FileCount() const { return file_count_; }
-  // Writes the archive; see InMemoryZip::Close.
-  std::vector<uint8_t> Close() { return zip_.Close(); }
+  int32_t FileCount() const { return static_cast<int32_t>(files_.size()); }
+
+  // Packs the files added, in the order they were added: before each one
+  // its caption is shown and pending window events run, then it is opened.
+  // Returns the archive's bytes (none when no file was added). Throws the
+  // first failure of a file or of the caption hook, else PackingError.
+  // Every job and thread it started has ended when it returns. Call once.
+  std::vector<uint8_t> Close();
 
  private:
+  struct File {
+    std::string path;
+    std::string caption_name;
+    std::string entry_name;
+    uint64_t listed_size = 0;  // when the folder was listed, for the archive's room
+    // Set when the file is opened, then handed to its compression job.
+    int fd = -1;
+    uint64_t size = 0;
+    time_t mtime = 0;
+    bool compressed = false;
+    CompressedEntry entry;
+  };
+
+  CompressedEntry* WaitCompressed(std::size_t index) override;
+  void Copied(std::size_t index) override;
+
+  void Open(File& file);
+  void StartCompressing(std::size_t index);
+  void Compress(std::size_t index, uint64_t input_bytes);
+  // Records the first failure and stops everything that waits for entries.
+  void GiveUp(std::exception_ptr failure);
+  // Returns once `done` holds, handling window events meanwhile. The mutex
+  // is held while `done` is checked.
+  template <typename Done>
+  void WaitHandlingEvents(Done done);
+  uint64_t ExpectedArchiveSize() const;
+
   CaptionHook set_caption_;
-  InMemoryZip zip_;
-  int32_t file_count_ = 0;
+  std::vector<File> files_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64_t input_bytes_in_flight_ = 0;
+  std::size_t jobs_in_flight_ = 0;
+  bool writer_done_ = false;
+  bool given_up_ = false;
+  std::exception_ptr failure_;
 };
 
 }  // namespace app

@@ -1,22 +1,30 @@
-// A libzip data source that reads one file from disk only when libzip asks
-// for its data, which it does while the archive is being closed.
+// A libzip data source for one file's entry whose Deflate stream is made
+// elsewhere (on the worker pool): libzip is told the method, sizes and CRC
+// and copies the stream as it is, while the archive is being closed.
 #pragma once
 
 #include <zip.h>
 
-#include <exception>
-#include <functional>
-#include <string>
+#include <cstddef>
+
+#include "entry_compression.h"
 
 namespace app {
 
-// Creates the source for the file at `path`, stored as `entry_name`.
-// `before_read` runs once, right before the file is opened. A failure (the
-// file cannot be opened or read, is not a regular file, or `before_read`
-// throws) makes libzip fail and is recorded in `*failure` if nothing was
-// recorded there before; `*failure` must outlive the source. Returns null if
-// libzip cannot create the source.
-zip_source_t* CreateFileEntrySource(zip_t* archive, std::string path, std::string entry_name,
-                                    std::function<void()> before_read, std::exception_ptr* failure);
+// Where the archive writer picks up the compressed entries, in archive order.
+class CompressedEntryFeed {
+ public:
+  virtual ~CompressedEntryFeed() = default;
+  // Blocks until entry `index` is compressed. Null when packing was given up
+  // (a file failed, here or elsewhere): the writer then fails too.
+  virtual CompressedEntry* WaitCompressed(std::size_t index) = 0;
+  // The writer has copied entry `index`; its memory may go.
+  virtual void Copied(std::size_t index) = 0;
+};
+
+// Creates the source of entry `index`; `feed` must outlive it. Returns null
+// if libzip cannot create the source.
+zip_source_t* CreateCompressedEntrySource(zip_t* archive, CompressedEntryFeed& feed,
+                                          std::size_t index);
 
 }  // namespace app

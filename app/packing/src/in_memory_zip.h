@@ -1,44 +1,44 @@
-// A zip archive written into memory with libzip.
+// A zip archive that libzip writes straight into one vector, which the
+// caller then takes over without a copy.
 #pragma once
 
 #include <zip.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "file_entry_source.h"
 
 namespace app {
 
 class InMemoryZip {
  public:
-  // Deflate level of every entry; the level of `zip -6` and of zlib's default.
-  static constexpr uint32_t kDeflateLevel = 6;
-
-  InMemoryZip();  // throws PackingError
+  // `expected_size`: room reserved up front for the archive, so that it does
+  // not move while it grows (reserved room the archive leaves unused is
+  // never touched). Throws PackingError.
+  explicit InMemoryZip(uint64_t expected_size);
   ~InMemoryZip();
   InMemoryZip(const InMemoryZip&) = delete;
   InMemoryZip& operator=(const InMemoryZip&) = delete;
 
-  // Adds the file at `path` under `entry_name`, compressed with Deflate.
-  // libzip reads and compresses the files while the archive is closed, one
-  // after the other in the order they were added; `before_read` runs right
-  // before this file is opened. Throws PackingError.
-  void AddFile(const std::string& path, const std::string& entry_name,
-               std::function<void()> before_read);
+  // Adds entry `index` of `feed` under `entry_name`. Throws PackingError.
+  void AddEntry(const std::string& entry_name, CompressedEntryFeed& feed, std::size_t index);
 
-  // Writes the entries and the central directory and returns the archive's
-  // bytes (none when no file was added). Throws the first failure of a file
-  // or of a `before_read`, else PackingError. Call once.
-  std::vector<uint8_t> Close();
+  // Writes the entries, in the order they were added, and the central
+  // directory. Throws PackingError. Call once; may run on another thread
+  // than the rest.
+  void Write();
+
+  // The written archive; empty unless Write succeeded.
+  std::vector<uint8_t> TakeBytes();
+
+  class Target;
 
  private:
-  std::vector<uint8_t> TakeWrittenBytes();
-
-  zip_source_t* buffer_ = nullptr;  // our reference to the bytes the archive writes
+  Target* target_ = nullptr;  // owned here; libzip's source over it owns nothing
   zip_t* archive_ = nullptr;
-  std::exception_ptr file_failure_;
 };
 
 }  // namespace app

@@ -1,7 +1,10 @@
 // Packing of the journal program's data files into one zip archive held in
-// memory, as the send button does before an upload. Runs on the main thread:
-// before each file it shows the file's name through the caption hook and lets
-// the main thread handle its pending window events (platform::Ui()).
+// memory, as the send button does before an upload. Called on the main
+// thread: before each file it shows the file's name through the caption hook
+// and lets the main thread handle its pending window events
+// (platform::Ui()). The files are compressed on the worker pool, several at
+// a time, and written into the archive on a thread of its own; meanwhile the
+// main thread keeps handling window events, so the window keeps answering.
 #pragma once
 
 #include <cstdint>
