@@ -67,6 +67,14 @@ std::vector<uint8_t> JournalLikeBytes(uint64_t size, Random& random) {
   return out;
 }
 
+std::vector<uint8_t> RandomBytes(uint64_t size, Random& random) {
+  std::vector<uint8_t> out;
+  out.reserve(size + 8);
+  while (out.size() < size) PutLe(out, random.Next(), 8);
+  out.resize(size);
+  return out;
+}
+
 void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot create " + path.string());
@@ -77,8 +85,17 @@ void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 
 }  // namespace
 
+const char* ContentName(DataFolderShape::Content content) {
+  return content == DataFolderShape::Content::kIncompressible ? "incompressible" : "journal-like";
+}
+
 uint64_t WriteJournalLikeFolder(const std::filesystem::path& folder, const DataFolderShape& shape) {
   Random random(shape.seed);
+  const auto bytes = [&](uint64_t size) {
+    return shape.content == DataFolderShape::Content::kIncompressible
+               ? RandomBytes(size, random)
+               : JournalLikeBytes(size, random);
+  };
   const int files = shape.top_files + shape.backup_files;
   // File sizes in proportion to weights from 1 to 9.
   std::vector<uint32_t> weights;
@@ -88,7 +105,7 @@ uint64_t WriteJournalLikeFolder(const std::filesystem::path& folder, const DataF
   std::filesystem::create_directories(folder / "backup");
   const uint64_t category_bytes = 48 * 1024;
   uint64_t written = 0;
-  Write(folder / "category.dat", JournalLikeBytes(category_bytes, random));
+  Write(folder / "category.dat", bytes(category_bytes));
   written += category_bytes;
   const uint64_t data_bytes = shape.total_bytes - category_bytes;
   for (int i = 0; i < files; ++i) {
@@ -96,7 +113,7 @@ uint64_t WriteJournalLikeFolder(const std::filesystem::path& folder, const DataF
     const bool in_backup = i >= shape.top_files;
     const std::string name =
         (in_backup ? "backup/journal-" : "trips-") + std::to_string(i) + ".bin";
-    Write(folder / name, JournalLikeBytes(size, random));
+    Write(folder / name, bytes(size));
     written += size;
   }
   return written;

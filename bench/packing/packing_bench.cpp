@@ -1,17 +1,24 @@
 // Packs a generated data folder (256 MiB by default) the way the send button
-// does and compares it with `zip -r -6` of the same files in the same run.
-//   packing_bench [--mib N] [--runs N]
-// Prints the best time of each over the runs and the ratios ours / zip.
+// does and compares it with `zip -r -6` of the same files in the same run,
+// for journal-like files and for incompressible ones.
+//   packing_bench [--mib N] [--runs N] [--shape journal-like|incompressible|both]
+// Each round packs with both, alternating which goes first. Printed per
+// shape: the median of the per-round time ratios ours / zip with the least
+// time of each beside it, the size ratio, the peak memory packing added
+// beyond the archive, and the longest stretch the main thread went without
+// handling window events while packing.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "journal_like_data.h"
@@ -21,10 +28,42 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+constexpr double kTimeTarget = 0.5;
+constexpr double kSizeTarget = 1.01;
+constexpr double kMemoryTargetMiB = 16;
+constexpr double kGapTargetMs = 100;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// The main thread's event handling, timed: every turn notes how long it was
+// since the previous one (or since the timer started).
+class TimedEventsUi : public platform::HeadlessUi {
+ public:
+  using HeadlessUi::HeadlessUi;
+  void ProcessPendingEvents() override {
+    Tick();
+    HeadlessUi::ProcessPendingEvents();
+  }
+  void Start() {
+    last_ = Clock::now();
+    longest_ms_ = 0;
+  }
+  void Tick() {
+    const auto now = Clock::now();
+    longest_ms_ =
+        std::max(longest_ms_, std::chrono::duration<double, std::milli>(now - last_).count());
+    last_ = now;
+  }
+  double LongestMs() const { return longest_ms_; }
+
+ private:
+  Clock::time_point last_ = Clock::now();
+  double longest_ms_ = 0;
+};
 
 // Reads every file once so that both contenders find them in the page cache.
 void WarmCache(const fs::path& folder) {
@@ -47,20 +86,57 @@ double CpuSeconds(int who) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Resident and peak resident memory of this process, in bytes.
+int64_t StatusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field)) * 1024;
+  }
+  return 0;
+}
+
+// Forgets the peak so far, so that the next peak is the packing's.
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 struct Run {
   double seconds = 0;
   double cpu_seconds = 0;
   uint64_t bytes = 0;
+  double peak_beyond_archive_mib = 0;  // ours only
+  double longest_gap_ms = 0;           // ours only
 };
 
-Run PackOurs(const fs::path& folder) {
+Run PackOurs(const fs::path& folder, TimedEventsUi& ui) {
+  const int64_t idle = StatusBytes("VmRSS:");
+  ResetPeak();
   const double cpu_start = CpuSeconds(RUSAGE_SELF);
-  const auto start = std::chrono::steady_clock::now();
-  const app::PackingResult result = app::PackDataFolder(folder.string() + "/", [](const auto&) {});
-  Run run{SecondsSince(start), CpuSeconds(RUSAGE_SELF) - cpu_start, 0};
+  const auto start = Clock::now();
+  ui.Start();
+  app::PackingResult result = app::PackDataFolder(folder.string() + "/", [](const auto&) {});
+  ui.Tick();  // the stretch from the last turn until the press's handler returns
+  Run run{SecondsSince(start), CpuSeconds(RUSAGE_SELF) - cpu_start, 0, 0, ui.LongestMs()};
   if (result.outcome != app::PackingOutcome::kPacked)
     throw std::runtime_error("packing failed: " + result.error_message);
   run.bytes = result.archive->Size();
+  run.peak_beyond_archive_mib =
+      static_cast<double>(StatusBytes("VmHWM:") - idle - static_cast<int64_t>(run.bytes)) /
+      1048576.0;
   return run;
 }
 
@@ -69,23 +145,103 @@ Run PackWithZip(const fs::path& folder, const fs::path& archive) {
   const std::string command =
       "cd '" + folder.string() + "' && zip -r -6 -q '" + archive.string() + "' .";
   const double cpu_start = CpuSeconds(RUSAGE_CHILDREN);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Clock::now();
   if (std::system(command.c_str()) != 0) throw std::runtime_error("zip failed: " + command);
   const double seconds = SecondsSince(start);
-  return {seconds, CpuSeconds(RUSAGE_CHILDREN) - cpu_start, fs::file_size(archive)};
+  return {seconds, CpuSeconds(RUSAGE_CHILDREN) - cpu_start, fs::file_size(archive), 0, 0};
+}
+
+const char* Verdict(bool met) {
+  return met ? "met" : "MISSED";
+}
+
+void BenchShape(const fs::path& work, bench::DataFolderShape shape, int runs, TimedEventsUi& ui) {
+  const fs::path folder = work / "Tripbook";
+  const fs::path reference = work / "reference.zip";
+  fs::remove_all(folder);
+  const uint64_t data_bytes = bench::WriteJournalLikeFolder(folder, shape);
+  WarmCache(folder);
+  std::printf("\n%s data folder: %.1f MiB in %d files\n", bench::ContentName(shape.content),
+              static_cast<double>(data_bytes) / (1 << 20),
+              shape.top_files + shape.backup_files + 1);
+
+  std::vector<Run> ours_runs, zip_runs;
+  std::vector<double> time_ratios, cpu_ratios;
+  for (int i = 0; i < runs; ++i) {
+    // Alternate who goes first, so neither always finds a busier machine.
+    Run ours, zip;
+    if (i % 2 == 0) {
+      ours = PackOurs(folder, ui);
+      zip = PackWithZip(folder, reference);
+    } else {
+      zip = PackWithZip(folder, reference);
+      ours = PackOurs(folder, ui);
+    }
+    std::printf(
+        "round %d: packing %.3f s (cpu %.3f s), zip -r -6 %.3f s (cpu %.3f s), ratio %.3f; "
+        "longest main-thread gap %.1f ms\n",
+        i + 1, ours.seconds, ours.cpu_seconds, zip.seconds, zip.cpu_seconds,
+        ours.seconds / zip.seconds, ours.longest_gap_ms);
+    ours_runs.push_back(ours);
+    zip_runs.push_back(zip);
+    time_ratios.push_back(ours.seconds / zip.seconds);
+    cpu_ratios.push_back(ours.cpu_seconds / zip.cpu_seconds);
+  }
+  const auto least = [](const std::vector<Run>& all, double Run::*field) {
+    double best = 1e30;
+    for (const Run& run : all) best = std::min(best, run.*field);
+    return best;
+  };
+  const auto most = [](const std::vector<Run>& all, double Run::*field) {
+    double worst = -1e30;
+    for (const Run& run : all) worst = std::max(worst, run.*field);
+    return worst;
+  };
+  const double time_ratio = Median(time_ratios);
+  const double size_ratio =
+      static_cast<double>(ours_runs.back().bytes) / static_cast<double>(zip_runs.back().bytes);
+  const double peak = most(ours_runs, &Run::peak_beyond_archive_mib);
+  const double gap = most(ours_runs, &Run::longest_gap_ms);
+  std::printf(
+      "packing:   least %.3f s, archive %llu bytes (%.1f%% of the data)\n",
+      least(ours_runs, &Run::seconds), static_cast<unsigned long long>(ours_runs.back().bytes),
+      100.0 * static_cast<double>(ours_runs.back().bytes) / static_cast<double>(data_bytes));
+  std::printf("zip -r -6: least %.3f s, archive %llu bytes\n", least(zip_runs, &Run::seconds),
+              static_cast<unsigned long long>(zip_runs.back().bytes));
+  std::printf("[%s] time ratio, median of %d rounds: %.3f (target <= %.2f) %s\n",
+              bench::ContentName(shape.content), runs, time_ratio, kTimeTarget,
+              Verdict(time_ratio <= kTimeTarget));
+  std::printf("[%s] cpu time ratio, median: %.3f (least cpu %.3f s / %.3f s)\n",
+              bench::ContentName(shape.content), Median(cpu_ratios),
+              least(ours_runs, &Run::cpu_seconds), least(zip_runs, &Run::cpu_seconds));
+  std::printf("[%s] size ratio: %.4f (target <= %.2f) %s\n", bench::ContentName(shape.content),
+              size_ratio, kSizeTarget, Verdict(size_ratio <= kSizeTarget));
+  std::printf(
+      "[%s] peak memory of packing beyond the archive, worst round: %.1f MiB "
+      "(target <= %.0f) %s\n",
+      bench::ContentName(shape.content), peak, kMemoryTargetMiB, Verdict(peak <= kMemoryTargetMiB));
+  std::printf(
+      "[%s] longest main-thread gap without event handling, worst round: %.1f ms "
+      "(target <= %.0f) %s\n",
+      bench::ContentName(shape.content), gap, kGapTargetMs, Verdict(gap <= kGapTargetMs));
 }
 
 int Main(int argc, char** argv) {
   uint64_t mib = 256;
   int runs = 3;
+  std::string shapes = "both";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--mib") {
       mib = std::stoull(argv[i + 1]);
     } else if (option == "--runs") {
-      runs = std::stoi(argv[i + 1]);
+      runs = std::max(1, std::stoi(argv[i + 1]));
+    } else if (option == "--shape") {
+      shapes = argv[i + 1];
     } else {
-      std::fprintf(stderr, "usage: %s [--mib N] [--runs N]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--mib N] [--runs N] [--shape journal-like|incompressible|both]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -97,60 +253,27 @@ int Main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "packing-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   const fs::path work = pattern;
-  const fs::path folder = work / "Tripbook";
-  const fs::path reference = work / "reference.zip";
 
-  platform::HeadlessUi ui(1);
+  // A pool as large as the window program's.
+  TimedEventsUi ui(std::max(1u, std::thread::hardware_concurrency()));
   platform::InstallUi(&ui);
   int status = 0;
+  std::printf("load average at start: %s; %u cores\n", LoadAverage().c_str(),
+              std::thread::hardware_concurrency());
   try {
-    bench::DataFolderShape shape;
-    shape.total_bytes = mib << 20;
-    const uint64_t data_bytes = bench::WriteJournalLikeFolder(folder, shape);
-    WarmCache(folder);
-    std::printf("data folder: %.1f MiB in %d files\n", static_cast<double>(data_bytes) / (1 << 20),
-                shape.top_files + shape.backup_files + 1);
-
-    Run best_ours{1e30, 0, 0};
-    Run best_zip{1e30, 0, 0};
-    double least_cpu_ours = 1e30;
-    double least_cpu_zip = 1e30;
-    for (int i = 0; i < runs; ++i) {
-      // Alternate who goes first, so neither always finds a busier machine.
-      Run ours, zip;
-      if (i % 2 == 0) {
-        ours = PackOurs(folder);
-        zip = PackWithZip(folder, reference);
-      } else {
-        zip = PackWithZip(folder, reference);
-        ours = PackOurs(folder);
-      }
-      std::printf("run %d: packing %.3f s (cpu %.3f s), zip -r -6 %.3f s (cpu %.3f s)\n", i + 1,
-                  ours.seconds, ours.cpu_seconds, zip.seconds, zip.cpu_seconds);
-      if (ours.seconds < best_ours.seconds) best_ours = ours;
-      if (zip.seconds < best_zip.seconds) best_zip = zip;
-      least_cpu_ours = std::min(least_cpu_ours, ours.cpu_seconds);
-      least_cpu_zip = std::min(least_cpu_zip, zip.cpu_seconds);
+    for (const auto content : {bench::DataFolderShape::Content::kJournalLike,
+                               bench::DataFolderShape::Content::kIncompressible}) {
+      if (shapes != "both" && shapes != bench::ContentName(content)) continue;
+      bench::DataFolderShape shape;
+      shape.content = content;
+      shape.total_bytes = mib << 20;
+      BenchShape(work, shape, runs, ui);
     }
-    const double time_ratio = best_ours.seconds / best_zip.seconds;
-    const double cpu_ratio = least_cpu_ours / least_cpu_zip;
-    const double size_ratio =
-        static_cast<double>(best_ours.bytes) / static_cast<double>(best_zip.bytes);
-    std::printf("packing:   %.3f s, archive %llu bytes (%.1f%% of the data)\n", best_ours.seconds,
-                static_cast<unsigned long long>(best_ours.bytes),
-                100.0 * static_cast<double>(best_ours.bytes) / static_cast<double>(data_bytes));
-    std::printf("zip -r -6: %.3f s, archive %llu bytes\n", best_zip.seconds,
-                static_cast<unsigned long long>(best_zip.bytes));
-    std::printf("time ratio %.3f (target <= 1.2) %s\n", time_ratio,
-                time_ratio <= 1.2 ? "met" : "MISSED");
-    std::printf("cpu time ratio %.3f (least cpu %.3f s / %.3f s; steadier on a busy machine)\n",
-                cpu_ratio, least_cpu_ours, least_cpu_zip);
-    std::printf("size ratio %.4f (target <= 1.01) %s\n", size_ratio,
-                size_ratio <= 1.01 ? "met" : "MISSED");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "packing_bench: %s\n", error.what());
     status = 1;
   }
+  std::printf("\nload average at end: %s\n", LoadAverage().c_str());
   platform::InstallUi(nullptr);
   std::error_code ignored;
   fs::remove_all(work, ignored);
