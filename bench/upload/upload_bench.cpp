@@ -1,9 +1,14 @@
 // Sends an archive (256 MiB by default) to the loopback support service with
 // the device object's UploadLarge, and the same bytes in the same 4 MiB
-// requests with curl's command-line tool, in the same run.
-//   upload_bench [--mib N] [--runs N]
-// Prints the best time of each, the throughput ratio ours / curl, and the
-// peak memory the upload added on top of the archive.
+// requests with curl's command-line tool, in the same run, alternating which
+// goes first.
+//   upload_bench [--mib N] [--runs N] [--pack-mib N]
+// Prints the best time of each, the median of the per-round throughput
+// ratios ours / curl, and the peak memory the upload added on top of the
+// archive. First it does what the send button does with a generated data
+// folder of --pack-mib MiB (256 by default, 0 to skip): packs it and
+// uploads the archive, and prints the peak memory of the whole send above
+// the idle program against the archive's size.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -18,10 +23,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_settings.h"
 #include "device/pathvane_sivrek.h"
+#include "journal_like_data.h"
+#include "packing/data_folder_packing.h"
 #include "platform/headless_ui.h"
 #include "service/cert_guard.h"
 #include "service/secret_vault.h"
@@ -139,6 +147,46 @@ std::string WriteCurlJob(const fs::path& dir, const std::vector<uint8_t>& bytes,
   return (dir / "curl.conf").string();
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Packing and sending a generated data folder, press to result, as the send
+// button does: the peak memory above the idle program, against the archive.
+void MeasureWholeSend(TPathvaneSivrek& device, const fs::path& dir, int64_t mib) {
+  const fs::path folder = dir / "Tripbook";
+  bench::DataFolderShape shape;
+  shape.total_bytes = static_cast<uint64_t>(mib) << 20;
+  const uint64_t data_bytes = bench::WriteJournalLikeFolder(folder, shape);
+
+  const int64_t idle = StatusBytes("VmRSS:");
+  ResetPeak();
+  const auto start = std::chrono::steady_clock::now();
+  app::PackingResult packed = app::PackDataFolder(folder.string() + "/", [](const auto&) {});
+  if (packed.outcome != app::PackingOutcome::kPacked)
+    throw std::runtime_error("packing failed: " + packed.error_message);
+  const double packing_seconds = SecondsSince(start);
+  const auto archive_bytes = static_cast<int64_t>(packed.archive->Size());
+  const bool ok = device.UploadLarge("whole_send.zip", packed.archive.get(), nullptr);
+  packed.archive.reset();
+  const double seconds = SecondsSince(start);
+  const int64_t peak = StatusBytes("VmHWM:") - idle;
+  fs::remove_all(folder);
+  if (!ok) throw std::runtime_error("the service refused the packed archive");
+
+  const double archive_mib = static_cast<double>(archive_bytes) / 1048576.0;
+  const double over = static_cast<double>(peak - archive_bytes) / 1048576.0;
+  std::printf("whole send of a %.1f MiB journal-like folder: packed in %.3f s, sent in %.3f s\n",
+              static_cast<double>(data_bytes) / 1048576.0, packing_seconds,
+              seconds - packing_seconds);
+  std::printf(
+      "peak memory of packing + upload above the idle program: %.1f MiB, archive %.1f MiB, "
+      "%.1f MiB beyond the archive (target <= 16) %s\n",
+      static_cast<double>(peak) / 1048576.0, archive_mib, over, over <= 16.0 ? "met" : "MISSED");
+}
+
 double UploadCurl(const std::string& config_file) {
   const auto start = std::chrono::steady_clock::now();
   const std::string command = "curl --config '" + config_file + "'";
@@ -151,10 +199,12 @@ double UploadCurl(const std::string& config_file) {
 int main(int argc, char** argv) {
   int64_t mib = 256;
   int runs = 3;
+  int64_t pack_mib = 256;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--mib") mib = std::atoll(argv[i + 1]);
-    if (option == "--runs") runs = std::atoi(argv[i + 1]);
+    if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--pack-mib") pack_mib = std::atoll(argv[i + 1]);
   }
 
   char pattern[] = "/tmp/tbf-upload-bench-XXXXXX";
@@ -173,7 +223,8 @@ int main(int argc, char** argv) {
 
   int status = 0;
   try {
-    platform::HeadlessUi ui(1);
+    // A pool as large as the window program's, for packing.
+    platform::HeadlessUi ui(std::max(1u, std::thread::hardware_concurrency()));
     platform::InstallUi(&ui);
     TPathvaneSivrek device;
     auto rest = std::make_unique<service::TDSRestConnection>();
@@ -189,6 +240,8 @@ int main(int argc, char** argv) {
     service::WipeString(password);
     device.Rest = std::move(rest);
 
+    if (pack_mib > 0) MeasureWholeSend(device, dir, pack_mib);
+
     const auto size = static_cast<std::size_t>(mib) * 1048576;
     const int64_t rss_before_archive = StatusBytes("VmRSS:");
     platform::MemoryStream archive(ArchiveLikeBytes(size));
@@ -198,12 +251,26 @@ int main(int argc, char** argv) {
     double ours = 1e30;
     double curl = 1e30;
     int64_t peak_added = 0;
+    std::vector<double> ratios;
     for (int run = 0; run < runs; ++run) {
+      // Alternate who goes first, so neither always finds a busier machine.
       int64_t added = 0;
-      ours = std::min(ours,
-                      UploadOurs(device, archive, "ours_" + std::to_string(run) + ".zip", added));
+      double ours_seconds = 0;
+      double curl_seconds = 0;
+      const std::string name = "ours_" + std::to_string(run) + ".zip";
+      if (run % 2 == 0) {
+        ours_seconds = UploadOurs(device, archive, name, added);
+        curl_seconds = UploadCurl(curl_config);
+      } else {
+        curl_seconds = UploadCurl(curl_config);
+        ours_seconds = UploadOurs(device, archive, name, added);
+      }
+      std::printf("round %d: ours %.3f s, curl %.3f s, throughput ratio %.3f\n", run + 1,
+                  ours_seconds, curl_seconds, curl_seconds / ours_seconds);
+      ours = std::min(ours, ours_seconds);
+      curl = std::min(curl, curl_seconds);
+      ratios.push_back(curl_seconds / ours_seconds);
       peak_added = std::max(peak_added, added);
-      curl = std::min(curl, UploadCurl(curl_config));
     }
     const double mib_total = static_cast<double>(size) / 1048576.0;
     const int64_t peak_over_archive = StatusBytes("VmHWM:") - rss_before_archive;
@@ -212,7 +279,8 @@ int main(int argc, char** argv) {
                 runs);
     std::printf("ours (UploadLarge): %.3f s, %.1f MiB/s\n", ours, mib_total / ours);
     std::printf("curl command line:  %.3f s, %.1f MiB/s\n", curl, mib_total / curl);
-    std::printf("throughput ratio ours/curl: %.3f (target >= 0.8)\n", curl / ours);
+    std::printf("throughput ratio ours/curl, median of %d rounds: %.3f (target >= 0.8)\n", runs,
+                Median(ratios));
     std::printf("memory added during an upload, beyond the archive: %.1f MiB (target <= 16)\n",
                 static_cast<double>(peak_added) / 1048576.0);
     std::printf("peak of archive + upload: %.1f MiB (target <= %.1f)\n",

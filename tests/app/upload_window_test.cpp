@@ -1,6 +1,9 @@
 // Pressing the send button of the real window: the data folder is packed and
 // sent to the loopback support service; the button's caption tells how it
 // went.
+#include <QTimer>
+#include <filesystem>
+#include <random>
 #include <regex>
 #include <thread>
 
@@ -216,6 +219,90 @@ TEST_F(UploadWindowTest, UnreachableServiceIsAFailedAttempt) {
 
   EXPECT_EQ(form_->Button3->Caption(), kNotAccepted);
   EXPECT_EQ(Count(kRetry), 2);
+}
+
+// Content that takes a while to compress.
+std::string NoiseBytes(std::size_t size) {
+  std::mt19937 generator(17);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+// While one large file is packed, the window goes on handling events: every
+// close request is refused at once with the wait message, as during the
+// upload, and the send then goes on as usual.
+TEST_F(UploadWindowTest, CloseIsRefusedWhilePackingAndTheWindowKeepsAnswering) {
+  WriteFile(home_.DataFolder() + "large.bin", NoiseBytes(std::size_t{24} << 20));
+  StartService(upload_tests::Pki().good);
+  OpenWindow();
+  form_->show();
+
+  struct Answer {
+    bool uploading;
+    bool button_enabled;
+    bool closed;
+  };
+  std::vector<Answer> answers;
+  QTimer timer;
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (form_->Button3->Caption() != "Komprimerar fil: large.bin") return;
+    answers.push_back({form_->Uploading, form_->Button3->isEnabled(), form_->close()});
+  });
+  timer.start();
+  SendAndWait();
+  timer.stop();
+
+  // Packing the one file spans many turns of event handling, not one.
+  ASSERT_GE(answers.size(), 2u);
+  for (const Answer& answer : answers) {
+    EXPECT_TRUE(answer.uploading);
+    EXPECT_FALSE(answer.button_enabled);
+    EXPECT_FALSE(answer.closed);
+  }
+  EXPECT_EQ(ui_.messages, std::vector<std::string>(answers.size(), kWaitForTransfer));
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_EQ(form_->Button3->Caption(), "KLART! Överfört: " + expected_names_[0]);
+  ASSERT_EQ(service_->CompletedFiles().size(), 1u);
+  EXPECT_EQ(ReadZip(service_->CompletedFiles().begin()->second),
+            (std::vector<ZipEntry>{{"large.bin", NoiseBytes(std::size_t{24} << 20)}}));
+  EXPECT_TRUE(form_->close());
+}
+
+// Files before it are already compressing when the one that cannot be read
+// is reached: the packing fails as a whole and nothing reaches the service.
+TEST_F(UploadWindowTest, FileThatCannotBeReadInTheMiddleSendsNothing) {
+  const std::string folder = home_.DataFolder();
+  for (int i = 0; i < 9; ++i)
+    WriteFile(folder + "trip" + std::to_string(i) + ".bin",
+              NoiseBytes(static_cast<std::size_t>(300000 + i)));
+  WriteFile(folder + "category.dat", "Arbete;Privat\n");
+  const auto bins = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().extension() == ".bin") names.push_back(entry.path().filename().string());
+    return names;
+  };
+  const std::string failing = bins()[4];
+  std::filesystem::remove(folder + failing);
+  std::filesystem::create_directory(folder + failing);
+  const auto listing = bins();
+  const auto at = std::find(listing.begin(), listing.end(), failing) - listing.begin();
+  ASSERT_GT(at, 0);
+  ASSERT_LT(at, static_cast<long>(listing.size()) - 1);
+  StartService(upload_tests::Pki().good);
+  OpenWindow();
+
+  form_->Button3->click();
+
+  EXPECT_EQ(form_->Button3->Caption(), "FEL: Kunde inte packa datamappen (Cannot read file \"" +
+                                           failing + "\": Is a directory)");
+  EXPECT_TRUE(form_->Button3->isEnabled());
+  EXPECT_FALSE(form_->Uploading);
+  tests::ProcessEventsUntil([] { return false; }, 1);  // anything late would show here
+  EXPECT_TRUE(service_->Calls().empty());
+  EXPECT_TRUE(ui_.messages.empty());
 }
 
 }  // namespace
