@@ -144,8 +144,12 @@ CompressedEntry* DataFolderArchive::WaitCompressed(std::size_t index) {
 }
 
 void DataFolderArchive::Copied(std::size_t index) {
-  std::lock_guard lock(mutex_);
-  files_[index].entry = {};
+  CompressedEntry copied;
+  {
+    std::lock_guard lock(mutex_);
+    copied = std::move(files_[index].entry);
+  }
+  // Unmapped here, not under the lock the main thread waits on.
 }
 
 void DataFolderArchive::GiveUp(std::exception_ptr failure) {
