@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "packing_error.h"
 
@@ -42,6 +44,39 @@ struct CompressorFree {
   }
 };
 
+// Random-looking content (already compressed data) gains nothing from the
+// Deflate search and costs it the most: when samples spread over a file do
+// not shrink, the file goes into stored Deflate blocks (level 0), which is
+// still a Deflate stream, of the same size the search would have found.
+constexpr uint64_t kSampledFrom = 256 << 10;  // smaller files are compressed as they are
+constexpr std::size_t kSampleBytes = 16 << 10;
+constexpr uint64_t kSamples = 8;
+
+// Offset of sample `k` of a file of `size` bytes.
+uint64_t SampleOffset(uint64_t size, uint64_t k) {
+  return (size - kSampleBytes) * k / (kSamples - 1);
+}
+
+// `read_sample(k, buffer)` puts sample k into `buffer` and returns its length.
+template <typename ReadSample>
+bool LooksIncompressible(uint64_t size, ReadSample read_sample) {
+  if (size < kSampledFrom) return false;
+  const std::unique_ptr<libdeflate_compressor, CompressorFree> fast(libdeflate_alloc_compressor(1));
+  if (!fast) throw std::bad_alloc();
+  std::vector<uint8_t> sample(kSampleBytes);
+  std::vector<uint8_t> out(libdeflate_deflate_compress_bound(fast.get(), kSampleBytes));
+  uint64_t sampled = 0;
+  uint64_t compressed = 0;
+  for (uint64_t k = 0; k < kSamples; ++k) {
+    const std::size_t length = read_sample(k, sample.data());
+    sampled += length;
+    const std::size_t got =
+        libdeflate_deflate_compress(fast.get(), sample.data(), length, out.data(), out.size());
+    compressed += got == 0 ? length : got;
+  }
+  return compressed * 100 >= sampled * 99;
+}
+
 CompressedEntry CompressWhole(int fd, uint64_t size, const std::string& entry_name) {
   PageBuffer input(static_cast<std::size_t>(size));
   const std::size_t length = ReadAt(fd, input.Data(), size, 0, entry_name);
@@ -49,8 +84,12 @@ CompressedEntry CompressWhole(int fd, uint64_t size, const std::string& entry_na
   static const uint8_t kNothing = 0;
   const uint8_t* content = length > 0 ? input.Data() : &kNothing;
 
+  const bool stored = LooksIncompressible(length, [&](uint64_t k, uint8_t* sample) {
+    std::memcpy(sample, input.Data() + SampleOffset(length, k), kSampleBytes);
+    return kSampleBytes;
+  });
   const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-      libdeflate_alloc_compressor(kDeflateLevel));
+      libdeflate_alloc_compressor(stored ? 0 : kDeflateLevel));
   if (!compressor) throw std::bad_alloc();
   CompressedEntry entry;
   entry.deflated = PageBuffer(libdeflate_deflate_compress_bound(compressor.get(), length));
@@ -63,8 +102,12 @@ CompressedEntry CompressWhole(int fd, uint64_t size, const std::string& entry_na
 }
 
 CompressedEntry CompressInPieces(int fd, uint64_t size, const std::string& entry_name) {
+  const bool stored = LooksIncompressible(size, [&](uint64_t k, uint8_t* sample) {
+    return ReadAt(fd, sample, kSampleBytes, SampleOffset(size, k), entry_name);
+  });
   z_stream stream{};
-  if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&stream, stored ? 0 : kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::bad_alloc();
   const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&stream, deflateEnd);
 
