@@ -8,6 +8,7 @@
 // beyond the archive, and the longest stretch the main thread went without
 // handling window events while packing.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,19 +51,37 @@ class TimedEventsUi : public platform::HeadlessUi {
   }
   void Start() {
     last_ = Clock::now();
+    last_cpu_ms_ = ThreadCpuMs();
     longest_ms_ = 0;
+    longest_cpu_ms_ = 0;
   }
   void Tick() {
     const auto now = Clock::now();
-    longest_ms_ =
-        std::max(longest_ms_, std::chrono::duration<double, std::milli>(now - last_).count());
+    const double cpu_ms = ThreadCpuMs();
+    const double gap_ms = std::chrono::duration<double, std::milli>(now - last_).count();
+    if (gap_ms > longest_ms_) {
+      longest_ms_ = gap_ms;
+      longest_cpu_ms_ = cpu_ms - last_cpu_ms_;
+    }
     last_ = now;
+    last_cpu_ms_ = cpu_ms;
   }
   double LongestMs() const { return longest_ms_; }
+  // CPU time the main thread itself used in that longest stretch; the rest
+  // it spent waiting (for its next turn or for a processor).
+  double LongestCpuMs() const { return longest_cpu_ms_; }
 
  private:
+  static double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  }
+
   Clock::time_point last_ = Clock::now();
+  double last_cpu_ms_ = 0;
   double longest_ms_ = 0;
+  double longest_cpu_ms_ = 0;
 };
 
 // Reads every file once so that both contenders find them in the page cache.
@@ -120,6 +139,7 @@ struct Run {
   uint64_t bytes = 0;
   double peak_beyond_archive_mib = 0;  // ours only
   double longest_gap_ms = 0;           // ours only
+  double longest_gap_cpu_ms = 0;       // ours only: the main thread's own CPU time in it
 };
 
 Run PackOurs(const fs::path& folder, TimedEventsUi& ui) {
@@ -130,7 +150,8 @@ Run PackOurs(const fs::path& folder, TimedEventsUi& ui) {
   ui.Start();
   app::PackingResult result = app::PackDataFolder(folder.string() + "/", [](const auto&) {});
   ui.Tick();  // the stretch from the last turn until the press's handler returns
-  Run run{SecondsSince(start), CpuSeconds(RUSAGE_SELF) - cpu_start, 0, 0, ui.LongestMs()};
+  Run run{SecondsSince(start), CpuSeconds(RUSAGE_SELF) - cpu_start, 0, 0, ui.LongestMs(),
+          ui.LongestCpuMs()};
   if (result.outcome != app::PackingOutcome::kPacked)
     throw std::runtime_error("packing failed: " + result.error_message);
   run.bytes = result.archive->Size();
@@ -148,7 +169,7 @@ Run PackWithZip(const fs::path& folder, const fs::path& archive) {
   const auto start = Clock::now();
   if (std::system(command.c_str()) != 0) throw std::runtime_error("zip failed: " + command);
   const double seconds = SecondsSince(start);
-  return {seconds, CpuSeconds(RUSAGE_CHILDREN) - cpu_start, fs::file_size(archive), 0, 0};
+  return {seconds, CpuSeconds(RUSAGE_CHILDREN) - cpu_start, fs::file_size(archive), 0, 0, 0};
 }
 
 const char* Verdict(bool met) {
@@ -179,9 +200,9 @@ void BenchShape(const fs::path& work, bench::DataFolderShape shape, int runs, Ti
     }
     std::printf(
         "round %d: packing %.3f s (cpu %.3f s), zip -r -6 %.3f s (cpu %.3f s), ratio %.3f; "
-        "longest main-thread gap %.1f ms\n",
+        "longest main-thread gap %.1f ms (main thread's cpu in it %.2f ms)\n",
         i + 1, ours.seconds, ours.cpu_seconds, zip.seconds, zip.cpu_seconds,
-        ours.seconds / zip.seconds, ours.longest_gap_ms);
+        ours.seconds / zip.seconds, ours.longest_gap_ms, ours.longest_gap_cpu_ms);
     ours_runs.push_back(ours);
     zip_runs.push_back(zip);
     time_ratios.push_back(ours.seconds / zip.seconds);
