@@ -62,14 +62,18 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
   LogData.resize(static_cast<std::size_t>(logmax));
 
   JournalTime time;
-  TDateTime prev_end = platform::EncodeDate(2007, 1, 1);
+  // Order and durations are judged on the instants the unit recorded (UTC):
+  // local times repeat an hour when summer time ends. LogData keeps local
+  // times.
+  TDateTime prev_end = platform::LocalToUtc(platform::EncodeDate(2007, 1, 1));
   StatusBeginUpdate();
   auto report = [this](std::string_view text, int32_t record) {
     AddStatus(texts::WithRecordNumber(text, record));
   };
-  auto good_time = [&](LogBook& point, TDateTime& out) {
+  auto good_time = [&](LogBook& point, TDateTime& local, TDateTime& instant) {
     DATETIME& t = point.Time;
-    return GoodDateTimeAt(*this, time, t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, out);
+    return GoodDateTimeAt(*this, time, t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, local,
+                          &instant);
   };
 
   int32_t pos = 0;
@@ -86,6 +90,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
     LogBook start = points[static_cast<std::size_t>(pos)];
     TripbookDataStruct& trip = LogData[static_cast<std::size_t>(i)];
     bool failed = false;
+    TDateTime leg_start = 0;  // instant of the open leg's start
     if (!GoodLatLon(start.Pos.lat, start.Pos.lon)) {
       report(texts::kBadStartPosition, pos);
       failed = true;
@@ -94,10 +99,10 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
       report(texts::kTripMeterNaN, pos);
       failed = true;
     }
-    if (!good_time(start, trip.StartTid)) {
+    if (!good_time(start, trip.StartTid, leg_start)) {
       report(texts::kBadStartTime, pos);
       failed = true;
-    } else if (trip.StartTid < prev_end) {
+    } else if (leg_start < prev_end) {
       report(texts::kStartBeforePreviousEnd, pos);
       failed = true;
     }
@@ -118,6 +123,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
       LogBook point = points[static_cast<std::size_t>(pos)];
       TripbookDataStruct& leg = LogData[static_cast<std::size_t>(i)];
       failed = false;
+      TDateTime leg_end = 0;
       if (!GoodLatLon(point.Pos.lat, point.Pos.lon)) {
         report(texts::kBadEndPosition, pos);
         failed = true;
@@ -126,7 +132,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
         report(texts::kTripMeterNaN, pos);
         failed = true;
       }
-      if (!good_time(point, leg.SlutTid)) {
+      if (!good_time(point, leg.SlutTid, leg_end)) {
         report(texts::kBadEndTime, pos);
         failed = true;
       }
@@ -144,7 +150,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
         report(texts::kTripMeterNaN, pos);
         continue;
       }
-      if (leg.StartTid > leg.SlutTid) {
+      if (leg_start > leg_end) {
         report(texts::kStartAfterEnd, pos);
         failed = true;
       }
@@ -160,7 +166,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
         failed = true;
       }
       if (!failed && state == LegState::kPassageLeg && point.Rec == kRecPassage &&
-          (MsBetween(leg.StartTid, leg.SlutTid) < kDoubledPassageMs ||
+          (MsBetween(leg_start, leg_end) < kDoubledPassageMs ||
            leg.Distance < kDoubledPassageMetres)) {
         report(texts::kDoubledPassagePoint, pos);
         base = point.Distance;
@@ -168,7 +174,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
       }
       if (failed) continue;
 
-      prev_end = leg.SlutTid;
+      prev_end = leg_end;
       ++i;
       state = LegState::kClosed;
       if (point.Reason == kReasonBackupEnd) report(texts::kBackupEndPoint, pos);
@@ -187,6 +193,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
         next.StartLat = point.Pos.lat;
         next.StartLon = point.Pos.lon;
         next.StartTid = leg.SlutTid;
+        leg_start = leg_end;
         next.UserID = leg.UserID;
         base = point.Distance;
       }

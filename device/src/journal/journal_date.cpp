@@ -20,7 +20,7 @@ int FullYear(uint8_t two_digit_year) {
 
 bool GoodDateTimeAt(TPathvaneSivrek& device, JournalTime& time, uint8_t& Year, uint8_t& Month,
                     uint8_t& Day, uint8_t& Hour, uint8_t& Minute, uint8_t& Second,
-                    TDateTime& DateTime) {
+                    TDateTime& DateTime, TDateTime* instant) {
   const int full_year = FullYear(Year);
   TDateTime date = 0;
   TDateTime time_of_day = 0;
@@ -69,6 +69,7 @@ bool GoodDateTimeAt(TPathvaneSivrek& device, JournalTime& time, uint8_t& Year, u
     local = time.ToLocal(shifted);
     device.AutoAdjustDateTime = true;
   }
+  if (instant != nullptr) *instant = DateTime;
   DateTime = local;
   return true;
 }

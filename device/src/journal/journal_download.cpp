@@ -43,8 +43,8 @@ bool EepromImageLongEnough(uint8_t source, std::span<const uint8_t> image, std::
 }
 
 // Keeps the points whose time stamp is good (correcting their dates) and
-// orders them by local time; among equal times the earlier point comes
-// first. Returns the number kept, which is also the new size of `points`.
+// orders them by the moment they were stored; among equal times the earlier
+// point comes first. Returns the number kept, which is also the new size of `points`.
 std::size_t KeepDatedPointsInTimeOrder(TPathvaneSivrek& device, std::vector<LogBook>& points) {
   // Taken only below this local time; later times cannot be ordered.
   const TDateTime last_orderable = platform::EncodeDate(2099, 12, 31);
@@ -54,16 +54,18 @@ std::size_t KeepDatedPointsInTimeOrder(TPathvaneSivrek& device, std::vector<LogB
   for (std::size_t k = 0; k < points.size(); ++k) {
     DATETIME& t = points[k].Time;
     TDateTime local = 0;
-    if (GoodDateTimeAt(device, time, t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, local) &&
+    TDateTime instant = 0;  // local times repeat an hour when summer time ends
+    if (GoodDateTimeAt(device, time, t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, local,
+                       &instant) &&
         local < last_orderable) {
-      order.emplace_back(local, k);
+      order.emplace_back(instant, k);
     }
   }
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<LogBook> kept;
   kept.reserve(order.size());
-  for (const auto& [local, k] : order) kept.push_back(points[k]);
+  for (const auto& [instant, k] : order) kept.push_back(points[k]);
   points = std::move(kept);
   return points.size();
 }

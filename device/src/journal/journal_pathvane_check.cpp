@@ -21,7 +21,9 @@ constexpr double kStraightLineToRoad = 1.3;
 int32_t TPathvaneSivrek::PathvaneTripsToLogData(std::vector<LOGPOS>& trips) {
   LogData.resize(trips.size());
   JournalTime time;
-  TDateTime prev_end = platform::EncodeDate(2006, 1, 1);
+  // Order is judged on the instants the unit recorded (UTC): local times
+  // repeat an hour when summer time ends. LogData keeps local times.
+  TDateTime prev_end = platform::LocalToUtc(platform::EncodeDate(2006, 1, 1));
   int32_t n = 0;
   auto report = [this](std::string_view text, int32_t record) {
     AddStatus(texts::WithRecordNumber(text, record));
@@ -41,15 +43,17 @@ int32_t TPathvaneSivrek::PathvaneTripsToLogData(std::vector<LOGPOS>& trips) {
     }
     uint8_t start_second = 0;
     TDateTime start = 0;
+    TDateTime start_instant = 0;
     if (!GoodDateTimeAt(*this, time, trip.StartYear, trip.StartMonth, trip.StartDay, trip.StartHour,
-                        trip.StartMinute, start_second, start)) {
+                        trip.StartMinute, start_second, start, &start_instant)) {
       report(texts::kTripBadStartTime, record);
       failed = true;
     }
     uint8_t stop_second = 0;
     TDateTime stop = 0;
+    TDateTime stop_instant = 0;
     if (!GoodDateTimeAt(*this, time, trip.StopYear, trip.StopMonth, trip.StopDay, trip.StopHour,
-                        trip.StopMinute, stop_second, stop)) {
+                        trip.StopMinute, stop_second, stop, &stop_instant)) {
       report(texts::kTripBadStopTime, record);
       failed = true;
     }
@@ -61,11 +65,11 @@ int32_t TPathvaneSivrek::PathvaneTripsToLogData(std::vector<LOGPOS>& trips) {
     }
     if (failed) continue;
 
-    if (start > stop) {
+    if (start_instant > stop_instant) {
       report(texts::kTripStartAfterStop, record);
       failed = true;
     }
-    if (start < prev_end) {
+    if (start_instant < prev_end) {
       report(texts::kTripStartBeforePrevious, record);
       failed = true;
     }
@@ -96,7 +100,7 @@ int32_t TPathvaneSivrek::PathvaneTripsToLogData(std::vector<LOGPOS>& trips) {
     out.TravelType = 0;
     out.KnappPunkt = false;
     out.UserID = 0;
-    prev_end = stop;
+    prev_end = stop_instant;
     ++n;
   }
   return n;

@@ -28,7 +28,10 @@ class JournalTime {
   bool cached_offset_valid_ = false;
 };
 
-// GoodDateTime judged against the batch's moment and conversion.
+// GoodDateTime judged against the batch's moment and conversion. `instant`,
+// when given, receives the same moment in UTC (after any rollover
+// correction): local times repeat an hour when summer time ends, so order
+// and durations are judged on instants.
 bool GoodDateTimeAt(TPathvaneSivrek& device, JournalTime& time, uint8_t& Year, uint8_t& Month,
                     uint8_t& Day, uint8_t& Hour, uint8_t& Minute, uint8_t& Second,
-                    TDateTime& DateTime);
+                    TDateTime& DateTime, TDateTime* instant = nullptr);

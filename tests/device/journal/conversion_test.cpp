@@ -257,6 +257,94 @@ TEST_F(JournalTest, ConversionWithoutStatusListStillConverts) {
 
 namespace {
 
+// Around the clock changes of 2025 (30 March and 26 October, 01:00 UTC) in a zone with summer
+// time and in UTC. Order, start before end and the passage interval are judged on the moments
+// the unit recorded; the trips keep local times.
+struct ClockChangeCase {
+  std::string name;
+  const char* zone;
+  std::vector<LogBook> points;
+  std::vector<std::pair<TDateTime, TDateTime>> trips;  // local start and end
+  std::vector<std::string> lines;
+};
+
+LogBook PointAt(uint8_t rec, float lat, DATETIME time, float meter) {
+  return WithTime(Point(rec, lat, 0, meter), time);
+}
+
+TDateTime Local(int month, int day, int hour, int minute, int second = 0) {
+  return platform::EncodeDateTime(2025, month, day, hour, minute, second);
+}
+
+// The repeated hour: a leg from 02:50 summer time to 02:10 winter time, and a trip that starts
+// at 02:15 winter time after one that ended at 02:50 summer time.
+std::vector<LogBook> AutumnPoints() {
+  return {PointAt(kStart, kLatA, Stamp(2025, 10, 26, 0, 30, 0), 0),
+          PointAt(kPassage, kLatB, Stamp(2025, 10, 26, 0, 50, 0), 3000),
+          PointAt(kEnd, kLatC, Stamp(2025, 10, 26, 1, 10, 0), 6000),
+          PointAt(kStart, kLatC, Stamp(2025, 10, 26, 1, 15, 0), 6000),
+          PointAt(kEnd, kLatD, Stamp(2025, 10, 26, 1, 30, 0), 9000)};
+}
+
+// The skipped hour: two passage points 7 s apart, one on each side of the change.
+std::vector<LogBook> SpringPoints() {
+  return {PointAt(kStart, kLatA, Stamp(2025, 3, 30, 0, 40, 0), 0),
+          PointAt(kPassage, kLatB, Stamp(2025, 3, 30, 0, 59, 55), 3000),
+          PointAt(kPassage, kLatB, Stamp(2025, 3, 30, 1, 0, 2), 3100),
+          PointAt(kEnd, kLatC, Stamp(2025, 3, 30, 1, 20, 0), 6100)};
+}
+
+std::vector<ClockChangeCase> ClockChangeCases() {
+  return {
+      {"AutumnWithSummerTime",
+       kTestTimeZone,
+       AutumnPoints(),
+       {{Local(10, 26, 2, 30), Local(10, 26, 2, 50)},
+        {Local(10, 26, 2, 50), Local(10, 26, 2, 10)},
+        {Local(10, 26, 2, 15), Local(10, 26, 2, 30)}},
+       {}},
+      {"AutumnInUtc",
+       "UTC0",
+       AutumnPoints(),
+       {{Local(10, 26, 0, 30), Local(10, 26, 0, 50)},
+        {Local(10, 26, 0, 50), Local(10, 26, 1, 10)},
+        {Local(10, 26, 1, 15), Local(10, 26, 1, 30)}},
+       {}},
+      {"SpringWithSummerTime",
+       kTestTimeZone,
+       SpringPoints(),
+       {{Local(3, 30, 1, 40), Local(3, 30, 1, 59, 55)},
+        {Local(3, 30, 1, 59, 55), Local(3, 30, 3, 20)}},
+       {"Dubbellagrad passagepunkt på post 2"}},
+      {"SpringInUtc",
+       "UTC0",
+       SpringPoints(),
+       {{Local(3, 30, 0, 40), Local(3, 30, 0, 59, 55)},
+        {Local(3, 30, 0, 59, 55), Local(3, 30, 1, 20)}},
+       {"Dubbellagrad passagepunkt på post 2"}},
+  };
+}
+
+class ClockChangeTest : public JournalTest,
+                        public ::testing::WithParamInterface<ClockChangeCase> {};
+
+TEST_P(ClockChangeTest, JudgedOnInstantsShownInLocalTime) {
+  const ClockChangeCase& c = GetParam();
+  setenv("TZ", c.zone, 1);
+  tzset();
+  const int32_t trips = device_->LogBookToLogData(c.points, static_cast<int32_t>(c.points.size()));
+  ASSERT_EQ(trips, static_cast<int32_t>(c.trips.size())) << ::testing::PrintToString(status_.lines);
+  for (std::size_t k = 0; k < c.trips.size(); ++k) {
+    SCOPED_TRACE("trip " + std::to_string(k));
+    EXPECT_DOUBLE_EQ(device_->LogData[k].StartTid, c.trips[k].first);
+    EXPECT_DOUBLE_EQ(device_->LogData[k].SlutTid, c.trips[k].second);
+  }
+  EXPECT_EQ(status_.lines, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, ClockChangeTest, ::testing::ValuesIn(ClockChangeCases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
 // Newfoundland moves its clocks at 02:00 local, which is half past a UTC hour.
 TEST_F(JournalTest, ConversionFollowsAZoneTransitionInsideAnHour) {
   setenv("TZ", "NST3:30NDT,M3.2.0,M11.1.0", 1);

@@ -160,6 +160,63 @@ TEST_P(PathvaneCheckTest, AcceptedTripsAndStatusLines) {
 INSTANTIATE_TEST_SUITE_P(Trips, PathvaneCheckTest, ::testing::ValuesIn(Cases()),
                          [](const auto& param_info) { return param_info.param.name; });
 
+// Trips around the clock changes of 2025 (30 March and 26 October, 01:00 UTC): order and start
+// before stop are judged on the recorded moments, in a zone with summer time and in UTC alike.
+LOGPOS TripAt(float start_lat, DATETIME start, float stop_lat, DATETIME stop) {
+  LOGPOS t = Trip(start_lat, 0, stop_lat, 0, 2500);
+  t.StartYear = start.Year;
+  t.StartMonth = start.Month;
+  t.StartDay = start.Day;
+  t.StartHour = start.Hour;
+  t.StartMinute = start.Minute;
+  t.StopYear = stop.Year;
+  t.StopMonth = stop.Month;
+  t.StopDay = stop.Day;
+  t.StopHour = stop.Hour;
+  t.StopMinute = stop.Minute;
+  return t;
+}
+
+struct ClockChangeCase {
+  std::string name;
+  const char* zone;
+  int offset_hours_before;  // from UTC to local before spring's change (winter time)
+  int offset_hours_after;   // after it (summer time)
+};
+
+class PathvaneClockChangeTest : public JournalTest,
+                                public ::testing::WithParamInterface<ClockChangeCase> {};
+
+TEST_P(PathvaneClockChangeTest, TripsAcrossTheChangesAreAccepted) {
+  const ClockChangeCase& c = GetParam();
+  setenv("TZ", c.zone, 1);
+  tzset();
+  // Spring: 00:40 to 01:20 UTC. Autumn: 00:20 to 00:50, 00:55 to 01:10 (its stop lies before its
+  // start in local time with summer time), 01:15 to 01:30.
+  std::vector<LOGPOS> trips = {
+      TripAt(kLat, Stamp(2025, 3, 30, 0, 40, 0), kLat2000, Stamp(2025, 3, 30, 1, 20, 0)),
+      TripAt(kLat2000, Stamp(2025, 10, 26, 0, 20, 0), kLat, Stamp(2025, 10, 26, 0, 50, 0)),
+      TripAt(kLat, Stamp(2025, 10, 26, 0, 55, 0), kLat2000, Stamp(2025, 10, 26, 1, 10, 0)),
+      TripAt(kLat2000, Stamp(2025, 10, 26, 1, 15, 0), kLat, Stamp(2025, 10, 26, 1, 30, 0))};
+  ASSERT_EQ(device_->PathvaneTripsToLogData(trips), 4) << ::testing::PrintToString(status_.lines);
+  EXPECT_TRUE(status_.lines.empty());
+  const auto local = [](int month, int day, int hour, int minute, int offset) {
+    return platform::EncodeDateTime(2025, month, day, hour + offset, minute, 0);
+  };
+  const int before = c.offset_hours_before;
+  const int after = c.offset_hours_after;
+  EXPECT_DOUBLE_EQ(device_->LogData[0].StartTid, local(3, 30, 0, 40, before));
+  EXPECT_DOUBLE_EQ(device_->LogData[0].SlutTid, local(3, 30, 1, 20, after));
+  // Summer time ends in autumn: the offset of spring's end comes first.
+  EXPECT_DOUBLE_EQ(device_->LogData[2].StartTid, local(10, 26, 0, 55, after));
+  EXPECT_DOUBLE_EQ(device_->LogData[2].SlutTid, local(10, 26, 1, 10, before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, PathvaneClockChangeTest,
+                         ::testing::Values(ClockChangeCase{"WithSummerTime", kTestTimeZone, 1, 2},
+                                           ClockChangeCase{"Utc", "UTC0", 0, 0}),
+                         [](const auto& param_info) { return param_info.param.name; });
+
 TEST_F(JournalTest, PathvaneStraightLinesOfTheExamples) {
   EXPECT_NEAR(CalcDistance(kLat, kLon, kLat2000, kLon), 2000.0f, 1.0f);
   EXPECT_NEAR(Crow1900(), 1900.0f, 1.0f);
