@@ -48,7 +48,8 @@ std::string SivrekDescription(std::span<const uint8_t> file) {
 }
 
 bool PathvaneImageOk(std::span<const uint8_t> image, uint8_t hardware_id) {
-  if (image.size() != kPathvaneImageSize) return false;
+  // Bytes after the image are not part of it; a shorter file has no sum to check.
+  if (image.size() < kPathvaneImageSize) return false;
   if (image[kPathvaneHardwareOffset] != hardware_id) return false;
   uint16_t sum = 0;
   for (std::size_t i = 0; i < kPathvaneSumOffset; ++i) sum = static_cast<uint16_t>(sum + image[i]);

@@ -32,6 +32,9 @@ bool SivrekXorOk(std::span<const uint8_t> program);
 // The trailer text: from length-128 up to the first 0 byte.
 std::string SivrekDescription(std::span<const uint8_t> file);
 
+// Whether the first kPathvaneImageSize bytes of a downloaded file are an
+// image for `hardware_id`: its sum and hardware id decide. A shorter file
+// fails.
 bool PathvaneImageOk(std::span<const uint8_t> image, uint8_t hardware_id);
 
 // Six upper-case hex digits: config_hi, config_lo (bit 0 set for HW_Ver 0),

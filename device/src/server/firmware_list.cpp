@@ -155,7 +155,8 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
         return false;
       }
       entry.buffer.assign(kFirmwareBufferSize, 0);
-      std::copy(image.begin(), image.end(), entry.buffer.begin());
+      // The image is the file's first bytes; anything after it is left out.
+      std::copy_n(image.begin(), firmware_image::kPathvaneImageSize, entry.buffer.begin());
     }
     NumFW = static_cast<int32_t>(FirmwareList.size());
     return true;

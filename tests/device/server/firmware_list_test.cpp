@@ -249,6 +249,12 @@ std::vector<uint8_t> Shortened(std::vector<uint8_t> bytes) {
   return bytes;
 }
 
+// The image followed by `count` more bytes (a file padded or with a trailer).
+std::vector<uint8_t> Lengthened(std::vector<uint8_t> bytes, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) bytes.push_back(static_cast<uint8_t>(0xA5 ^ k));
+  return bytes;
+}
+
 class PathvaneFirmwareRefusedTest : public PathvaneFirmwareListTest,
                                     public ::testing::WithParamInterface<PathvaneCase> {};
 
@@ -268,11 +274,42 @@ INSTANTIATE_TEST_SUITE_P(
         PathvaneCase{"WrongSum", "3,1,65,0,a.hex\n", PathvaneFirmware(0x41, 3, false)},
         PathvaneCase{"WrongHardwareInImage", "3,1,65,0,a.hex\n", PathvaneFirmware(0x42)},
         PathvaneCase{"ShortImage", "3,1,65,0,a.hex\n", Shortened(PathvaneFirmware(0x41))},
+        PathvaneCase{"LongerFileWithWrongSum", "3,1,65,0,a.hex\n",
+                     Lengthened(PathvaneFirmware(0x41, 3, false), 200)},
+        PathvaneCase{"LongerFileOfOtherHardware", "3,1,65,0,a.hex\n",
+                     Lengthened(PathvaneFirmware(0x42), 200)},
         PathvaneCase{"HtmlPageWithStatus200", "3,1,65,0,a.hex\n",
                      std::vector<uint8_t>{'<', 'h', 't', 'm', 'l', '>'}},
         PathvaneCase{"MissingImage", "3,1,65,0,b.hex\n", PathvaneFirmware(0x41)},
         PathvaneCase{"UnsafeName", "3,1,65,0,../a.hex\n", PathvaneFirmware(0x41)}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+class PathvaneFirmwareAcceptedTest : public PathvaneFirmwareListTest,
+                                     public ::testing::WithParamInterface<PathvaneCase> {};
+
+// The first 24274 bytes of the file are the image; its sum and hardware id decide, and bytes
+// after it are not taken into the entry.
+TEST_P(PathvaneFirmwareAcceptedTest, TakesTheImageFromTheFilesStart) {
+  Serve("quillon/fw.txt", GetParam().catalogue);
+  Serve("quillon/a.hex", GetParam().image);
+  ASSERT_TRUE(device_->DownloadFirmwareList());
+  ASSERT_EQ(device_->NumFW, 1);
+  const std::vector<uint8_t>& buffer = device_->FirmwareList[0].buffer;
+  const std::vector<uint8_t> image = PathvaneFirmware(0x41);
+  ASSERT_GE(buffer.size(), image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), buffer.begin()));
+  EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(image.size()), buffer.end(),
+                          [](uint8_t b) { return b == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PathvaneFirmwareAcceptedTest,
+                         ::testing::Values(PathvaneCase{"ExactImage", "3,1,65,0,a.hex\n",
+                                                        PathvaneFirmware(0x41)},
+                                           PathvaneCase{"OneByteMore", "3,1,65,0,a.hex\n",
+                                                        Lengthened(PathvaneFirmware(0x41), 1)},
+                                           PathvaneCase{"TrailerAfterTheImage", "3,1,65,0,a.hex\n",
+                                                        Lengthened(PathvaneFirmware(0x41), 4096)}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(PathvaneFirmwareListTest, MissingCatalogueIsFalse) {
   EXPECT_FALSE(device_->DownloadFirmwareList());
