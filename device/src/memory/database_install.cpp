@@ -79,13 +79,28 @@ bool TPathvaneSivrek::InstallSivrekDatabase(DatabaseListStruct& entry, bool Incl
                                                      : database_texts::kNoRoomForReserved) +
                                 std::to_string(slots) + ")";
     const uint64_t grown = top + slots * kCamRecordSize;
-    // Known before the image is touched: the grown database must fit the unit.
-    if (flashsize < grown) {
+    // A database that is itself larger than the flash cannot be installed, whatever is reserved.
+    if (flashsize < top) {
       ShowMemo(database_texts::TooLarge(grown, flashsize));
       return false;
     }
-    if (slots > INT32_MAX ||
-        !ReserveSivrekSpeedcamMemory(image, static_cast<int32_t>(slots), entry.memsize)) {
+    // Slots that do not fit are refused as such, before the size of the grown image is judged.
+    // When that size will be refused anyway, the reserve is tried on a copy, so that a refusal
+    // leaves the entry's image as it was.
+    if (slots > INT32_MAX) {
+      ShowMemo(no_room);
+      return false;
+    }
+    if (flashsize < grown) {
+      std::vector<uint8_t> trial(entry.buffer);
+      if (!ReserveSivrekSpeedcamMemory(trial, static_cast<int32_t>(slots), entry.memsize)) {
+        ShowMemo(no_room);
+      } else {
+        ShowMemo(database_texts::TooLarge(grown, flashsize));
+      }
+      return false;
+    }
+    if (!ReserveSivrekSpeedcamMemory(image, static_cast<int32_t>(slots), entry.memsize)) {
       ShowMemo(no_room);
       return false;
     }

@@ -200,7 +200,9 @@ struct BadImage {
   std::vector<uint8_t> image;
   uint32_t top;
   uint16_t reserve;
-  std::string memo;  // the last memo line
+  std::string memo;    // the last memo line
+  bool keep = false;   // carry two personal positions in use
+  bool whole = false;  // the entry's image is left as it was offered
 };
 
 class InstallBadImageTest : public InstallSivrekTest,
@@ -210,10 +212,22 @@ TEST_P(InstallBadImageTest, RefusedBeforeTheUnitIsWritten) {
   const BadImage& c = GetParam();
   ue::EmulatedUnit& unit = Connect();
   const std::vector<uint8_t> eeprom = unit.Eeprom();
+  if (c.keep) {
+    Device().PersonalCamList = {
+        TPathvaneSivrek::KameraPosToFileRecord(Camera(59.33f, 18.07f, 50, 12)),
+        TPathvaneSivrek::KameraPosToFileRecord(Camera(62.0f, -6.8f, 90, 0x72))};
+    Device().NumPC = 2;
+    Device().PersonalCamListUsed = true;
+  }
   Offer(Device(), Downloaded(c.image, c.top));
-  EXPECT_FALSE(Device().InstallDatabase(0, false, c.reserve));
+  EXPECT_FALSE(Device().InstallDatabase(0, c.keep, c.reserve));
   ASSERT_FALSE(memo_.lines.empty());
   EXPECT_EQ(memo_.lines.back(), c.memo);
+  if (c.whole) {
+    const DatabaseListStruct& entry = Device().DatabaseList[0];
+    EXPECT_TRUE(std::equal(c.image.begin(), c.image.end(), entry.buffer.begin()));
+    EXPECT_EQ(entry.TopAddress, c.top);
+  }
   EXPECT_EQ(Count('f'), 0u);
   EXPECT_EQ(Count('d'), 0u);
   EXPECT_EQ(unit.Eeprom(), eeprom);
@@ -239,6 +253,21 @@ std::vector<uint8_t> InfiniteCamera() {
   return image.bytes;
 }
 
+constexpr uint32_t kFlashSize = 1024 * 4224;  // the emulated 32 Mbit unit's
+
+// The database's cameras, and a data area that ends two bytes below the end of the flash: no
+// camera slot can be added without pushing it out of the flash.
+std::vector<uint8_t> FullFlash() {
+  SivrekImage image(kFlashSize - 1, 0x00);
+  image.Area(FlashAreaType::Cam, kCamStart, kCamEnd - 1, kCameras)
+      .Area(FlashAreaType::Stolen, kFlashSize - 2 - kStolenLength, kFlashSize - 3, 0);
+  for (uint32_t k = 0; k < kCameras; ++k) {
+    PutKameraPos(image.bytes, kCamStart + k * 10, 59.0f + 0.01f * static_cast<float>(k), 15.0f, 70,
+                 1);
+  }
+  return image.bytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Images, InstallBadImageTest,
     ::testing::Values(
@@ -252,7 +281,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadImage{"NaNCamera", BadCamera(), kTop, 5,
                  "Databasen är skadad, internt fel, fel: Ogiltiga fartkamera koordinater funna"},
         BadImage{"InfiniteCamera", InfiniteCamera(), kTop, 0,
-                 "Databasen är skadad, internt fel, fel: Ogiltiga fartkamera koordinater funna"}),
+                 "Databasen är skadad, internt fel, fel: Ogiltiga fartkamera koordinater funna"},
+        // Slots that do not fit are refused as such, although the grown size passes the flash.
+        BadImage{"ReserveDoesNotFit", FullFlash(), kFlashSize - 1, 10,
+                 "Ingen plats för extra reserverat utrymme för egna positioner (10)", false, true},
+        BadImage{"KeptPositionsAndReserveDoNotFit", FullFlash(), kFlashSize - 1, 10,
+                 "Ingen plats för befintliga egna positioner och extra reserverat utrymme för "
+                 "egna positioner (12)",
+                 true, true},
+        // A database that is itself larger than the flash keeps the size text.
+        BadImage{"DatabaseLargerThanTheFlash", Database().bytes, kFlashSize + 1, 10,
+                 "Databasen ryms inte i minnet, databasens storlek: " +
+                     std::to_string(kFlashSize + 101) +
+                     " tillgängligt: " + std::to_string(kFlashSize),
+                 false, true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(InstallSivrekTest, EntriesThatCannotBeInstalled) {
