@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "database_image.h"
+#include "unit_emulator/gps_receivers.h"
 #include "unit_fixture.h"
 
 namespace cli_test {
@@ -133,6 +136,128 @@ const EepromCase kEepromCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, EepromTest, ::testing::ValuesIn(kEepromCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Commands whose outcome the device library decides for the unit in hand, also where it is a
+// failure: the command reports the library's result, not a refusal of its own.
+struct LibraryAnswerCase {
+  const char* name;
+  ue::UnitKind kind;
+  uint8_t version_hi;
+  uint8_t version_lo;
+  std::optional<uint8_t> memory_type;  // older Pathvane: memory type byte at flash address 5
+  std::vector<std::string> args;       // "@out" stands for a file in the test's folder
+  int status;
+  nlohmann::json fields;  // expected in the JSON result
+  std::string message;    // on standard error; empty when the command succeeds
+  bool offline_too;       // the same from the unit's images, described by --pathvane-id
+};
+
+void PrintTo(const LibraryAnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LibraryAnswerTest : public UnitTest, public ::testing::WithParamInterface<LibraryAnswerCase> {
+ protected:
+  std::vector<std::string> Arguments(const std::vector<std::string>& args) const {
+    std::vector<std::string> out = args;
+    for (std::string& arg : out) {
+      if (arg == "@out") arg = folder_.File("out.bin");
+    }
+    return out;
+  }
+  void ExpectAnswer(const Finished& run) const {
+    const LibraryAnswerCase& c = GetParam();
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const nlohmann::json result = Parse(run.out);
+    for (const auto& [key, value] : c.fields.items()) EXPECT_EQ(result[key], value) << key;
+    if (c.message.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(result["message"], c.message);
+      EXPECT_EQ(run.err, "tripbook-unit " + c.args.front() + ": " + c.message + "\n");
+    }
+  }
+};
+
+TEST_P(LibraryAnswerTest, CommandReportsTheLibrarysResult) {
+  const LibraryAnswerCase& c = GetParam();
+  ue::UnitDescription d = ue::DescribeUnit(c.kind);
+  ue::PathvaneIdentity identity;
+  identity.version_hi = c.version_hi;
+  identity.version_lo = c.version_lo;
+  identity.hardware = d.identification[2];
+  d.identification = ue::PathvaneIdentification(identity);
+  d.version_hi = c.version_hi;
+  d.version_lo = c.version_lo;
+  if (c.memory_type) d.flash[5] = *c.memory_type;
+  Plug(d);
+  auto receiver = std::make_shared<ue::GpsReceiver>();
+  unit_->Model().SetPassThroughPeer(receiver);
+
+  std::vector<std::string> args = {"--json"};
+  const std::vector<std::string> command = Arguments(c.args);
+  args.insert(args.end(), command.begin(), command.end());
+  ExpectAnswer(RunOnUnit(args));
+  // Nothing went to the receiver: the link was handed over (D) only by the closing disconnect.
+  EXPECT_TRUE(receiver->Heard().empty());
+  const std::vector<ue::HeardCommand> heard = unit_->Heard();
+  ASSERT_FALSE(heard.empty());
+  const auto handed_over = std::count_if(heard.begin(), heard.end(),
+                                         [](const ue::HeardCommand& h) { return h.letter == 'D'; });
+  EXPECT_LE(handed_over, 1);
+  if (handed_over == 1) EXPECT_EQ(heard.back().letter, 'D');
+
+  if (c.offline_too) {
+    std::vector<std::string> offline = {"--json",
+                                        "--pathvane-id",
+                                        HexDigits(d.identification),
+                                        "--flash",
+                                        folder_.Write("unit.flash", unit_->Flash()),
+                                        "--eeprom",
+                                        folder_.Write("unit.eeprom", unit_->Eeprom())};
+    offline.insert(offline.end(), command.begin(), command.end());
+    ExpectAnswer(RunTripbookUnit(offline));
+  }
+}
+
+const LibraryAnswerCase kLibraryAnswers[] = {
+    // Firmware 2.4 gives no access to the EEPROM: the journal cannot be loaded (-2).
+    {"JournalWithoutEepromAccess",
+     ue::UnitKind::kPathvaneCurrent,
+     2,
+     4,
+     std::nullopt,
+     {"journal"},
+     1,
+     {{"ok", false}, {"result", -2}, {"trips", nlohmann::json::array()}, {"date7168bug", false}},
+     "the journal could not be read (code -2)",
+     true},
+    // Firmware 2.8 cannot pass its link to the receiver; a Pathvane receiver has a fixed interval.
+    {"GpsRateOfPathvaneWithoutPassThrough",
+     ue::UnitKind::kPathvaneCurrent,
+     2,
+     8,
+     std::nullopt,
+     {"gps-rate"},
+     0,
+     {{"ok", true}, {"rate", 1000}},
+     "",
+     false},
+    // An older model whose memory type is not known has a flash of 0 bytes.
+    {"DumpOfUnknownMemory",
+     ue::UnitKind::kPathvaneFtdi9600,
+     1,
+     2,
+     0,
+     {"dump", "-o", "@out"},
+     0,
+     {{"ok", true}, {"bytes", 0}},
+     "",
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, LibraryAnswerTest, ::testing::ValuesIn(kLibraryAnswers),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class DatabaseUnitTest : public UnitTest {

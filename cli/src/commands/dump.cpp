@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "command.h"
-#include "errors.h"
 #include "parsing.h"
 #include "session.h"
 
@@ -22,7 +21,6 @@ class DumpCommand : public Command {
   void Run(Session& session) override {
     session.OpenUnit(false);
     TPathvaneSivrek& d = session.Device();
-    if (d.flashsize == 0) throw CommandFailure("the unit's flash size is unknown");
     std::vector<uint8_t> image(d.flashsize, 0xFF);
     if (!session.Run([&d, &image] { return d.LoadUsedFlash(image); })) {
       session.Fail("the flash could not be read");

@@ -1,6 +1,5 @@
 // gps-rate: the time between the receiver's position fixes.
 #include "command.h"
-#include "errors.h"
 #include "session.h"
 
 namespace cli {
@@ -16,10 +15,12 @@ class GpsRateCommand : public Command {
   void Run(Session& session) override {
     session.OpenUnit(false);
     TPathvaneSivrek& d = session.Device();
-    if (!d.IsGPSTalkCapable)
-      throw CommandFailure("this unit cannot pass its link to the GPS receiver");
+    // The library decides: a Pathvane unit has its fixed interval without the receiver.
     const bool ok = session.Run([&d] { return d.GetGpsUpdateRate(true); });
-    if (!ok) session.Fail("no position sentences from the GPS receiver");
+    if (!ok) {
+      session.Fail(d.IsGPSTalkCapable ? "no position sentences from the GPS receiver"
+                                      : "this unit cannot pass its link to the GPS receiver");
+    }
     session.Result() = {{"ok", true}, {"rate", d.GpsUpdateRate}, {"baud", d.GPSbaud}};
     session.Print("rate: " + std::to_string(d.GpsUpdateRate) + " ms");
     if (d.GPSbaud != 0) session.Print("baud: " + std::to_string(d.GPSbaud));

@@ -61,7 +61,8 @@ class JournalCommand : public Command {
     std::vector<uint8_t> eeprom;
     if (session.Offline()) {
       flash = session.FlashFile();
-      eeprom = session.EepromFile();
+      // A unit without EEPROM access has no image to give: the library answers for it.
+      if (d.eepromsize != 0) eeprom = session.EepromFile();
     }
     const uint8_t source = session.Offline() ? 1 : 0;
     const bool all = all_;
