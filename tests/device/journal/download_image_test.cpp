@@ -221,13 +221,14 @@ TEST_F(JournalImageTest, IncludeAllLeavesOutPointsWithoutAGoodDate) {
 // summer time ends, an end at 02:10 winter time follows a start at 02:30 summer time.
 TEST_F(JournalImageTest, IncludeAllOrdersAcrossTheAutumnClockChange) {
   SivrekUnit(true);
-  const std::vector<Point> points = {{57.70f, 11.97f, {2025, 10, 26, 1, 10, 0}, 3000, kEnd},
-                                     {57.68f, 11.97f, {2025, 10, 26, 0, 30, 0}, 0, kStart}};
+  const std::vector<Point> points = {
+      {57.70f, 11.97f, {2025, 10, 26, 1, 10, 0}, 3000, journal_images::kEnd},
+      {57.68f, 11.97f, {2025, 10, 26, 0, 30, 0}, 0, journal_images::kStart}};
   const int32_t trips = Download(SivrekImages(true, points), true);
   ASSERT_GE(trips, 1) << ::testing::PrintToString(status_.lines);
   ASSERT_GE(device_->lb.size(), 2u);
-  EXPECT_EQ(device_->lb[0].Rec, kStart);
-  EXPECT_EQ(device_->lb[1].Rec, kEnd);
+  EXPECT_EQ(device_->lb[0].Rec, journal_images::kStart);
+  EXPECT_EQ(device_->lb[1].Rec, journal_images::kEnd);
   EXPECT_DOUBLE_EQ(device_->LogData[0].StartTid, platform::EncodeDateTime(2025, 10, 26, 2, 30, 0));
   EXPECT_DOUBLE_EQ(device_->LogData[0].SlutTid, platform::EncodeDateTime(2025, 10, 26, 2, 10, 0));
   EXPECT_EQ(device_->LogData[0].Distance, 3000.0f);
