@@ -206,7 +206,9 @@ TEST_P(LibraryAnswerTest, CommandReportsTheLibrarysResult) {
   const auto handed_over = std::count_if(heard.begin(), heard.end(),
                                          [](const ue::HeardCommand& h) { return h.letter == 'D'; });
   EXPECT_LE(handed_over, 1);
-  if (handed_over == 1) EXPECT_EQ(heard.back().letter, 'D');
+  if (handed_over == 1) {
+    EXPECT_EQ(heard.back().letter, 'D');
+  }
 
   if (c.offline_too) {
     std::vector<std::string> offline = {"--json",
