@@ -1,7 +1,9 @@
 // Pressing the send button of the real window while the network or the support service fails
 // in every attempt: the three attempts with their retry captions and pauses, the failure caption
 // at the end, never a success caption, the button back, and no upload thread left.
+#include <QThreadPool>
 #include <algorithm>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -31,6 +33,22 @@ struct WindowCase {
   sup::FailurePlan plan;
   std::optional<NetworkBreak> network;
 };
+
+// Packing compresses on the process-wide pool, whose idle threads stay there for later jobs.
+// Starting them all before the count leaves only what a send itself leaves behind to show.
+void StartPoolThreads() {
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int threads = pool.maxThreadCount();
+  auto all_started = std::make_shared<std::latch>(threads);
+  auto all_done = std::make_shared<std::latch>(threads);
+  for (int i = 0; i < threads; ++i) {
+    pool.start([all_started, all_done] {
+      all_started->arrive_and_wait();
+      all_done->count_down();
+    });
+  }
+  all_done->wait();
+}
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
   *os << c.name;
@@ -105,6 +123,7 @@ TEST_P(UploadWindowFaultsTest, ThreeAttemptsThenTheFailureCaption) {
     relay_->BreakAfter(c.network->after_client_bytes, c.network->how);
     form_->DSRestConnection1->SetPort(static_cast<uint16_t>(relay_->Port()));
   }
+  StartPoolThreads();
   const std::size_t threads_before = ThreadCount();
 
   SendAndWait();
