@@ -74,7 +74,8 @@ std::vector<std::vector<Pair>> ReadRules() {
   std::vector<std::vector<Pair>> rules;
   std::string line;
   while (std::getline(file, line)) {
-    EXPECT_NE(line.back(), '\\') << "continued lines are not used here: " << line;
+    EXPECT_TRUE(line.empty() || line.back() != '\\')
+        << "continued lines are not used here: " << line;
     const size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
     rules.push_back(ParseLine(line));
