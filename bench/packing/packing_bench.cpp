@@ -25,6 +25,7 @@
 #include "journal_like_data.h"
 #include "packing/data_folder_packing.h"
 #include "platform/headless_ui.h"
+#include "process_memory.h"
 
 namespace {
 
@@ -105,21 +106,6 @@ double CpuSeconds(int who) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Resident and peak resident memory of this process, in bytes.
-int64_t StatusBytes(const char* field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field)) * 1024;
-  }
-  return 0;
-}
-
-// Forgets the peak so far, so that the next peak is the packing's.
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
 std::string LoadAverage() {
   std::ifstream in("/proc/loadavg");
   std::string one, five, fifteen;
@@ -143,8 +129,8 @@ struct Run {
 };
 
 Run PackOurs(const fs::path& folder, TimedEventsUi& ui) {
-  const int64_t idle = StatusBytes("VmRSS:");
-  ResetPeak();
+  const int64_t idle = bench_support::StatusBytes("VmRSS:");
+  bench_support::ResetPeak();
   const double cpu_start = CpuSeconds(RUSAGE_SELF);
   const auto start = Clock::now();
   ui.Start();
@@ -155,9 +141,9 @@ Run PackOurs(const fs::path& folder, TimedEventsUi& ui) {
   if (result.outcome != app::PackingOutcome::kPacked)
     throw std::runtime_error("packing failed: " + result.error_message);
   run.bytes = result.archive->Size();
-  run.peak_beyond_archive_mib =
-      static_cast<double>(StatusBytes("VmHWM:") - idle - static_cast<int64_t>(run.bytes)) /
-      1048576.0;
+  run.peak_beyond_archive_mib = static_cast<double>(bench_support::StatusBytes("VmHWM:") - idle -
+                                                    static_cast<int64_t>(run.bytes)) /
+                                1048576.0;
   return run;
 }
 

@@ -31,6 +31,7 @@
 #include "journal_like_data.h"
 #include "packing/data_folder_packing.h"
 #include "platform/headless_ui.h"
+#include "process_memory.h"
 #include "service/cert_guard.h"
 #include "service/secret_vault.h"
 #include "support_service/support_service.h"
@@ -45,21 +46,6 @@ constexpr int64_t kChunk = 4194304;
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Resident and peak resident memory of this process, in bytes.
-int64_t StatusBytes(const char* field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field)) * 1024;
-  }
-  return 0;
-}
-
-// Forgets the peak so far, so that the next peak is the upload's.
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
 }
 
 std::vector<uint8_t> ArchiveLikeBytes(std::size_t size) {
@@ -106,12 +92,12 @@ pid_t StartServiceProcess(const sup::ServerIdentity& identity, int& port) {
 
 double UploadOurs(TPathvaneSivrek& device, platform::MemoryStream& archive, const std::string& name,
                   int64_t& peak_added) {
-  const int64_t before = StatusBytes("VmRSS:");
-  ResetPeak();
+  const int64_t before = bench_support::StatusBytes("VmRSS:");
+  bench_support::ResetPeak();
   const auto start = std::chrono::steady_clock::now();
   const bool ok = device.UploadLarge(name, &archive, nullptr);
   const double seconds = SecondsSince(start);
-  peak_added = StatusBytes("VmHWM:") - before;
+  peak_added = bench_support::StatusBytes("VmHWM:") - before;
   if (!ok) throw std::runtime_error("the service refused our upload");
   return seconds;
 }
@@ -161,8 +147,8 @@ void MeasureWholeSend(TPathvaneSivrek& device, const fs::path& dir, int64_t mib)
   shape.total_bytes = static_cast<uint64_t>(mib) << 20;
   const uint64_t data_bytes = bench::WriteJournalLikeFolder(folder, shape);
 
-  const int64_t idle = StatusBytes("VmRSS:");
-  ResetPeak();
+  const int64_t idle = bench_support::StatusBytes("VmRSS:");
+  bench_support::ResetPeak();
   const auto start = std::chrono::steady_clock::now();
   app::PackingResult packed = app::PackDataFolder(folder.string() + "/", [](const auto&) {});
   if (packed.outcome != app::PackingOutcome::kPacked)
@@ -172,7 +158,7 @@ void MeasureWholeSend(TPathvaneSivrek& device, const fs::path& dir, int64_t mib)
   const bool ok = device.UploadLarge("whole_send.zip", packed.archive.get(), nullptr);
   packed.archive.reset();
   const double seconds = SecondsSince(start);
-  const int64_t peak = StatusBytes("VmHWM:") - idle;
+  const int64_t peak = bench_support::StatusBytes("VmHWM:") - idle;
   fs::remove_all(folder);
   if (!ok) throw std::runtime_error("the service refused the packed archive");
 
@@ -243,7 +229,7 @@ int main(int argc, char** argv) {
     if (pack_mib > 0) MeasureWholeSend(device, dir, pack_mib);
 
     const auto size = static_cast<std::size_t>(mib) * 1048576;
-    const int64_t rss_before_archive = StatusBytes("VmRSS:");
+    const int64_t rss_before_archive = bench_support::StatusBytes("VmRSS:");
     platform::MemoryStream archive(ArchiveLikeBytes(size));
     const std::string curl_config =
         WriteCurlJob(dir, archive.Bytes(), port, pki.root_file, "curl_reference.zip");
@@ -273,7 +259,7 @@ int main(int argc, char** argv) {
       peak_added = std::max(peak_added, added);
     }
     const double mib_total = static_cast<double>(size) / 1048576.0;
-    const int64_t peak_over_archive = StatusBytes("VmHWM:") - rss_before_archive;
+    const int64_t peak_over_archive = bench_support::StatusBytes("VmHWM:") - rss_before_archive;
     std::printf("archive: %lld MiB in %lld requests of at most 4 MiB, best of %d runs\n",
                 static_cast<long long>(mib), static_cast<long long>((size + kChunk - 1) / kChunk),
                 runs);
