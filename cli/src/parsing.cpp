@@ -75,7 +75,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 void WriteFileBytes(const std::string& path, const uint8_t* data, std::size_t size) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) throw CommandFailure("cannot write " + path + ": " + std::strerror(errno));
-  const bool written = std::fwrite(data, 1, size, out) == size;
+  // An empty file is written without touching `data`, which may then be null.
+  const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
   if (std::fclose(out) != 0 || !written) throw CommandFailure("cannot write " + path);
 }
 
