@@ -21,42 +21,14 @@ void OnInterrupt(int) {
 }
 
 void AddGlobalOptions(CLI::App& app, cli::GlobalOptions& options) {
-  app.add_option("--port", options.port, "use this serial device instead of searching the USB bus");
-  app.add_flag("--ftdi", options.ftdi,
-               "the --port device is the FTDI bridge of the older Pathvane models (found by "
-               "itself for USB devices)");
+  host::AddPortOptions(app, options.connection);
   app.add_flag("--json", options.json, "print one JSON object on standard output instead of text");
   app.add_option("--main-program", options.main_program,
                  "host program code recorded by database installation (default 4)")
       ->check(CLI::Range(0, 255));
   app.add_flag("--no-progress", options.no_progress, "never draw the progress bar");
-  const std::string offline = "Offline units (for commands marked offline)";
-  app.add_option("--sivrek-type", options.sivrek_type,
-                 "a Sivrek unit: its SIVREK_TYPE record as 12 hex digits")
-      ->group(offline);
-  app.add_option("--pathvane-id", options.pathvane_id,
-                 "a Pathvane unit: its D18 record as received, 36 hex digits")
-      ->group(offline);
-  app.add_option("--memory", options.memory,
-                 "EEPROM type of the older Pathvane models: 24FC256 or 24FC512")
-      ->check(CLI::IsMember({"24FC256", "24FC512"}))
-      ->group(offline);
-  app.add_option("--flash", options.flash_file, "flash image of the offline unit")->group(offline);
-  app.add_option("--eeprom", options.eeprom_file, "EEPROM image of the offline unit")
-      ->group(offline);
-  const std::string servers = "The maker's servers (firmware and database commands)";
-  app.add_option("--web-server", options.web_server,
-                 "base address of the web server (https); default: the one this program was "
-                 "built with")
-      ->group(servers);
-  app.add_option("--service", options.service,
-                 "HOST:PORT of the REST support service; default: the one this program was built "
-                 "with")
-      ->group(servers);
-  app.add_option("--trust", options.trust_file,
-                 "PEM file of root certificates trusted besides the system's (a test server); "
-                 "the certificate pinning of the service domain still applies")
-      ->group(servers);
+  host::AddOfflineOptions(app, options.offline);
+  host::AddServerOptions(app, options.connection);
 }
 
 }  // namespace

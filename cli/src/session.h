@@ -12,6 +12,9 @@
 
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
+#include "host/connection_options.h"
+#include "host/offline_images.h"
+#include "host/text_format.h"
 #include "platform/headless_ui.h"
 #include "service/net_http_client.h"
 #include "terminal_hooks.h"
@@ -19,20 +22,11 @@
 namespace cli {
 
 struct GlobalOptions {
-  std::string port;          // empty: search the USB bus
-  bool ftdi = false;         // the port is the FTDI bridge of the older Pathvane models
-  bool json = false;         // one JSON object on standard output
-  int main_program = 4;      // MainProgram of the device object
-  std::string sivrek_type;   // offline unit: SIVREK_TYPE as 12 hex digits
-  std::string pathvane_id;   // offline unit: D18 as 36 hex digits
-  std::string memory;        // offline older Pathvane: 24FC256 or 24FC512
-  std::string flash_file;    // offline flash image
-  std::string eeprom_file;   // offline EEPROM image
+  host::ConnectionOptions connection;  // --port, --ftdi and the maker's servers
+  host::OfflineUnitOptions offline;    // the offline unit and its images
+  bool json = false;                   // one JSON object on standard output
+  int main_program = 4;                // MainProgram of the device object
   bool no_progress = false;  // never draw the progress bar (else: when stderr is a terminal)
-  // The maker's servers; empty: the addresses this program was built with.
-  std::string web_server;  // base address of the web server, https, ending in "/"
-  std::string service;     // HOST:PORT of the REST support service
-  std::string trust_file;  // PEM file of roots trusted besides the system's (test servers)
 };
 
 // Set by the SIGINT handler; the session turns it into Cancelled.
@@ -85,9 +79,6 @@ class Session {
   void Finish();
 
  private:
-  void DescribeOffline();
-  void UsePort();
-
   GlobalOptions options_;
   platform::HeadlessUi ui_;
   StderrLine stderr_line_;
@@ -104,6 +95,8 @@ class Session {
 // The unit's family name: "Sivrek", "Pathvane" or empty.
 std::string FamilyName(const TPathvaneSivrek& device);
 // A local date-time as "2025-01-31T08:05:00".
-std::string LocalIso(TDateTime value);
+inline std::string LocalIso(TDateTime value) {
+  return host::IsoDateTime(value);
+}
 
 }  // namespace cli

@@ -1,46 +1,20 @@
 // journal: downloads the journal and shows its trips as a table, CSV, GPX or JSON.
-#include <algorithm>
-#include <charconv>
 #include <cstddef>
-#include <iterator>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "errors.h"
-#include "platform/datetime.h"
+#include "host/journal_export.h"
+#include "host/text_format.h"
 #include "session.h"
 
 namespace cli {
 namespace {
 
 std::string Number(double value, int decimals) {
-  char text[64];
-  const auto [end, error] =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  return error == std::errc() ? std::string(text, end) : std::string();
-}
-
-// GPX times are UTC.
-std::string UtcIso(TDateTime local) {
-  return LocalIso(platform::LocalToUtc(local)) + "Z";
-}
-
-std::string Gpx(const std::vector<TripbookDataStruct>& trips) {
-  std::string gpx =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<gpx version=\"1.1\" creator=\"tripbook-unit\" "
-      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
-  for (std::size_t i = 0; i < trips.size(); ++i) {
-    const TripbookDataStruct& t = trips[i];
-    gpx += "  <trk>\n    <name>Trip " + std::to_string(i + 1) + "</name>\n    <trkseg>\n";
-    gpx += "      <trkpt lat=\"" + Number(t.StartLat, 6) + "\" lon=\"" + Number(t.StartLon, 6) +
-           "\"><time>" + UtcIso(t.StartTid) + "</time></trkpt>\n";
-    gpx += "      <trkpt lat=\"" + Number(t.SlutLat, 6) + "\" lon=\"" + Number(t.SlutLon, 6) +
-           "\"><time>" + UtcIso(t.SlutTid) + "</time></trkpt>\n";
-    gpx += "    </trkseg>\n  </trk>\n";
-  }
-  return gpx + "</gpx>\n";
+  return host::FixedNumber(value, decimals);
 }
 
 class JournalCommand : public Command {
@@ -72,44 +46,23 @@ class JournalCommand : public Command {
       result = d.DownloadTripbook(all, source, flash, eeprom);
       return result >= 0;
     });
-    // LogData is as long as the points examined; only the first `result` entries are trips.
-    const std::vector<TripbookDataStruct> accepted(
-        d.LogData.begin(),
-        d.LogData.begin() + std::clamp<std::ptrdiff_t>(result, 0, std::ssize(d.LogData)));
+    const host::JournalRecords journal = host::CollectJournal(d, result, session.Status().lines);
+    const std::vector<TripbookDataStruct>& accepted = journal.trips;
     nlohmann::ordered_json& r = session.Result();
-    r["result"] = result;
-    nlohmann::ordered_json trips = nlohmann::ordered_json::array();
-    for (const TripbookDataStruct& t : accepted) {
-      trips.push_back({{"start_lat", t.StartLat},
-                       {"start_lon", t.StartLon},
-                       {"start_time", LocalIso(t.StartTid)},
-                       {"end_lat", t.SlutLat},
-                       {"end_lon", t.SlutLon},
-                       {"end_time", LocalIso(t.SlutTid)},
-                       {"distance", t.Distance},
-                       {"travel_type", t.TravelType},
-                       {"button_point", t.KnappPunkt},
-                       {"user_id", t.UserID}});
-    }
-    r["trips"] = trips;
-    r["status"] = session.Status().lines;
-    r["date7168bug"] = d.Date7168Bug;
+    const nlohmann::ordered_json fields = host::JournalJson(journal);
+    for (const auto& [key, value] : fields.items()) r[key] = value;
     if (result < 0)
       session.Fail("the journal could not be read (code " + std::to_string(result) + ")");
     if (json && !session.Json()) {
       std::fputs((r.dump(2) + "\n").c_str(), stdout);
     } else if (format_ == "gpx") {
-      std::fputs(Gpx(accepted).c_str(), stdout);
+      std::fputs(host::JournalGpx(accepted).c_str(), stdout);
     } else if (format_ == "csv") {
-      session.Print(
-          "start_time,start_lat,start_lon,end_time,end_lat,end_lon,distance,travel_type,"
-          "button_point,user_id");
-      for (const TripbookDataStruct& t : accepted) {
-        session.Print(LocalIso(t.StartTid) + "," + Number(t.StartLat, 6) + "," +
-                      Number(t.StartLon, 6) + "," + LocalIso(t.SlutTid) + "," +
-                      Number(t.SlutLat, 6) + "," + Number(t.SlutLon, 6) + "," +
-                      Number(t.Distance, 0) + "," + std::to_string(t.TravelType) + "," +
-                      (t.KnappPunkt ? "1" : "0") + "," + std::to_string(t.UserID));
+      const std::string csv = host::JournalCsv(accepted);
+      for (std::size_t begin = 0; begin < csv.size();) {
+        const std::size_t end = csv.find('\n', begin);
+        session.Print(csv.substr(begin, end - begin));
+        begin = end + 1;
       }
     } else if (!session.Json()) {
       for (const TripbookDataStruct& t : accepted) {

@@ -3,10 +3,10 @@
 
 #include "command.h"
 #include "errors.h"
+#include "host/port_access.h"
+#include "host/usb_ports.h"
 #include "parsing.h"
-#include "port_access.h"
 #include "session.h"
-#include "usb_ports.h"
 
 namespace cli {
 namespace {
@@ -22,19 +22,19 @@ class PortsCommand : public Command {
   void Run(Session& session) override {
     const std::vector<std::string>& banned_list = session.Device().BannedList;
     nlohmann::ordered_json ports = nlohmann::ordered_json::array();
-    for (const UsbSerialDevice& port : ListAcceptedPorts()) {
+    for (const UsbSerialDevice& port : host::ListAcceptedPorts()) {
       const bool banned =
           std::find(banned_list.begin(), banned_list.end(), port.path) != banned_list.end();
       const std::string id = Hex(port.vendor_id, 4) + ":" + Hex(port.product_id, 4);
       // Only stat and access(2): listing must not open a port and disturb a unit behind it.
-      const PortAccessCheck access = CheckPortAccess(port.path, false);
+      const host::PortAccessCheck access = host::CheckPortAccess(port.path, false);
       ports.push_back({{"path", port.path},
                        {"id", id},
                        {"ftdi", port.ftdi},
                        {"banned", banned},
-                       {"access", AccessCode(access)}});
+                       {"access", host::AccessCode(access)}});
       session.Print(port.path + "  " + id + (port.ftdi ? "  FTDI" : "") +
-                    (banned ? "  banned" : "") + "  " + AccessSummary(access));
+                    (banned ? "  banned" : "") + "  " + host::AccessSummary(access));
     }
     if (ports.empty()) session.Print("no accepted USB serial bridge found");
     session.Result()["ports"] = ports;

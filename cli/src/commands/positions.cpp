@@ -1,37 +1,18 @@
 // positions: the unit's personal positions, one line each, with the counts, and the KML or
 // record-stream export.
 #include <memory>
-#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "errors.h"
+#include "host/positions_export.h"
 #include "parsing.h"
 #include "platform/memory_stream.h"
 #include "session.h"
 
 namespace cli {
 namespace {
-
-std::string CountryText(const FileRecord& record) {
-  const std::string code(record.CountryCode, sizeof record.CountryCode);
-  return code.substr(0, code.find('\0'));
-}
-
-nlohmann::ordered_json PositionJson(const FileRecord& record) {
-  float lat = 0;
-  float lon = 0;
-  const bool has_lat = TPathvaneSivrek::TryPic32ToFloat(record.Latitude, lat);
-  const bool has_lon = TPathvaneSivrek::TryPic32ToFloat(record.Longitude, lon);
-  return {{"lat", has_lat ? nlohmann::ordered_json(lat) : nlohmann::ordered_json(nullptr)},
-          {"lon", has_lon ? nlohmann::ordered_json(lon) : nlohmann::ordered_json(nullptr)},
-          {"speed", record.SpeedLimit.Value()},
-          {"bearing", record.Bearing},
-          {"flags", record.Flags},
-          {"country", CountryText(record)},
-          {"text", TPathvaneSivrek::DisplayCam(record)}};
-}
 
 class PositionsCommand : public Command {
  public:
@@ -64,7 +45,8 @@ class PositionsCommand : public Command {
     r["num_bad_pc"] = d.NumBadPC;
     r["num_cam"] = d.NumCam;
     nlohmann::ordered_json positions = nlohmann::ordered_json::array();
-    for (const FileRecord& record : d.PersonalCamList) positions.push_back(PositionJson(record));
+    for (const FileRecord& record : d.PersonalCamList)
+      positions.push_back(host::PositionJson(record));
     r["positions"] = positions;
     if (!ok) {
       session.Fail(d.IsPathvane ? "the unit's position memory does not fit the unit; no positions"
@@ -84,9 +66,8 @@ class PositionsCommand : public Command {
  private:
   void WriteKml(Session& session) const {
     TPathvaneSivrek& d = session.Device();
-    pugi::xml_document xml;
     const std::string file = kml_file_;
-    if (!session.Run([&d, &file, &xml] { return d.PersonalCamToKML(file, xml); })) {
+    if (!session.Run([&d, &file] { return host::WritePositionsKml(d, file).ok; })) {
       session.Fail("cannot write " + file);
     }
     session.Print("KML written to " + file);

@@ -64,7 +64,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
   JournalTime time;
   // Order and durations are judged on the instants the unit recorded (UTC):
   // local times repeat an hour when summer time ends. LogData keeps local
-  // times.
+  // times and these instants.
   TDateTime prev_end = platform::LocalToUtc(platform::EncodeDate(2007, 1, 1));
   StatusBeginUpdate();
   auto report = [this](std::string_view text, int32_t record) {
@@ -111,6 +111,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
       continue;
     }
 
+    trip.StartUtc = leg_start;
     trip.StartLat = start.Pos.lat;
     trip.StartLon = start.Pos.lon;
     trip.TravelType = start.TravelType;
@@ -174,6 +175,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
       }
       if (failed) continue;
 
+      leg.SlutUtc = leg_end;
       prev_end = leg_end;
       ++i;
       state = LegState::kClosed;
@@ -193,6 +195,7 @@ int32_t TPathvaneSivrek::LogBookToLogData(const std::vector<LogBook>& points, in
         next.StartLat = point.Pos.lat;
         next.StartLon = point.Pos.lon;
         next.StartTid = leg.SlutTid;
+        next.StartUtc = leg.SlutUtc;
         leg_start = leg_end;
         next.UserID = leg.UserID;
         base = point.Distance;

@@ -22,7 +22,8 @@ int32_t TPathvaneSivrek::PathvaneTripsToLogData(std::vector<LOGPOS>& trips) {
   LogData.resize(trips.size());
   JournalTime time;
   // Order is judged on the instants the unit recorded (UTC): local times
-  // repeat an hour when summer time ends. LogData keeps local times.
+  // repeat an hour when summer time ends. LogData keeps local times and
+  // these instants.
   TDateTime prev_end = platform::LocalToUtc(platform::EncodeDate(2006, 1, 1));
   int32_t n = 0;
   auto report = [this](std::string_view text, int32_t record) {
@@ -96,6 +97,8 @@ int32_t TPathvaneSivrek::PathvaneTripsToLogData(std::vector<LOGPOS>& trips) {
     out.SlutLat = trip.StopLat;
     out.SlutLon = trip.StopLon;
     out.SlutTid = stop;
+    out.StartUtc = start_instant;
+    out.SlutUtc = stop_instant;
     out.Distance = distance;
     out.TravelType = 0;
     out.KnappPunkt = false;

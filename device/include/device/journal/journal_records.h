@@ -135,4 +135,8 @@ struct TripbookDataStruct {
   uint8_t TravelType = 0;   // 255 for a leg begun at a passage point
   bool KnappPunkt = false;  // the leg was begun at a button point
   uint32_t UserID = 0;      // driver number
+  // The moments the unit recorded (UTC). A local time in the hour that repeats when summer time
+  // ends names two moments; exports in UTC take these.
+  TDateTime StartUtc = 0;
+  TDateTime SlutUtc = 0;
 };

@@ -8,11 +8,11 @@
 
 #include "device/link/norcom_search.h"
 
-namespace cli {
+namespace host {
 
 // In the search's order.
 std::vector<UsbSerialDevice> ListAcceptedPorts();
 // The listed port whose device node is `path` (links followed).
 std::optional<UsbSerialDevice> FindAcceptedPort(const std::string& path);
 
-}  // namespace cli
+}  // namespace host

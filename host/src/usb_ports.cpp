@@ -1,9 +1,9 @@
-#include "usb_ports.h"
+#include "host/usb_ports.h"
 
 #include <filesystem>
 #include <system_error>
 
-namespace cli {
+namespace host {
 
 namespace {
 
@@ -27,4 +27,4 @@ std::optional<UsbSerialDevice> FindAcceptedPort(const std::string& path) {
   return std::nullopt;
 }
 
-}  // namespace cli
+}  // namespace host

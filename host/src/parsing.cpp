@@ -1,4 +1,4 @@
-#include "parsing.h"
+#include "host/parsing.h"
 
 #include <cerrno>
 #include <charconv>
@@ -9,9 +9,9 @@
 #include <iterator>
 #include <system_error>
 
-#include "errors.h"
+#include "host/errors.h"
 
-namespace cli {
+namespace host {
 
 uint32_t ParseUnsigned(const std::string& text, const std::string& what) {
   std::string_view digits(text);
@@ -58,26 +58,26 @@ std::vector<uint8_t> ParseHexBytes(const std::string& text, std::size_t count,
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    throw CommandFailure("cannot read " + path + ": it is a directory");
+    throw Failure("cannot read " + path + ": it is a directory");
   }
   // A device such as /dev/zero would never end.
   if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
-    throw CommandFailure("cannot read " + path + ": not a regular file");
+    throw Failure("cannot read " + path + ": not a regular file");
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw CommandFailure("cannot read " + path + ": " + std::strerror(errno));
+  if (!in) throw Failure("cannot read " + path + ": " + std::strerror(errno));
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-  if (in.bad()) throw CommandFailure("cannot read " + path);
+  if (in.bad()) throw Failure("cannot read " + path);
   return bytes;
 }
 
 void WriteFileBytes(const std::string& path, const uint8_t* data, std::size_t size) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) throw CommandFailure("cannot write " + path + ": " + std::strerror(errno));
+  if (out == nullptr) throw Failure("cannot write " + path + ": " + std::strerror(errno));
   // An empty file is written without touching `data`, which may then be null.
   const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-  if (std::fclose(out) != 0 || !written) throw CommandFailure("cannot write " + path);
+  if (std::fclose(out) != 0 || !written) throw Failure("cannot write " + path);
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -90,4 +90,4 @@ std::string Hex(uint32_t value, int digits) {
   return text;
 }
 
-}  // namespace cli
+}  // namespace host

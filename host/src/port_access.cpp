@@ -1,4 +1,4 @@
-#include "port_access.h"
+#include "host/port_access.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace cli {
+namespace host {
 
 namespace {
 
@@ -142,4 +142,4 @@ std::string AccessCode(const PortAccessCheck& check) {
   return "error";
 }
 
-}  // namespace cli
+}  // namespace host

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace cli {
+namespace host {
 
 enum class PortAccess {
   kMayOpen,   // read and write allowed (and, when probed, the open succeeded)
@@ -36,4 +36,4 @@ std::string AccessSummary(const PortAccessCheck& check);
 // The same as a JSON value: "ok", "denied", "busy", "missing" or "error".
 std::string AccessCode(const PortAccessCheck& check);
 
-}  // namespace cli
+}  // namespace host

@@ -1,0 +1,159 @@
+#include "host/connection_options.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <optional>
+#include <utility>
+
+#include "build_settings.h"
+#include "device/link/norcom.h"
+#include "host/errors.h"
+#include "host/parsing.h"
+#include "host/port_access.h"
+#include "host/usb_ports.h"
+#include "platform/net/url.h"
+#include "service/cert_guard.h"
+#include "service/rest_connection.h"
+#include "service/secret_vault.h"
+
+namespace host {
+
+namespace {
+
+// The serial port's attach code for a device node that exists but could not be opened.
+constexpr int32_t kOpenFailed = -2;
+
+struct HostPort {
+  std::string host;
+  uint16_t port = 0;
+};
+
+// The stored credentials go to whatever server a host talks to, so another address may change
+// the port and folder but not the host: only the hosts this build was made for.
+void RequireBuildHost(const char* option, const std::string& host) {
+  const std::string known[] = {platform::UrlHost(build_settings::kWebServerUrl),
+                               std::string(build_settings::kRestHost),
+                               std::string(build_settings::kServiceDomain)};
+  for (const std::string& allowed : known) {
+    if (!allowed.empty() && host == allowed) return;
+  }
+  throw UsageError(std::string(option) + ": only the hosts this build serves are allowed (" +
+                   known[0] + ", " + known[1] + ", " + known[2] + "), got \"" + host + "\"");
+}
+
+HostPort ParseHostPort(const std::string& text) {
+  const std::size_t colon = text.rfind(':');
+  HostPort parsed;
+  if (colon == std::string::npos || colon == 0) {
+    throw UsageError("--service: expected HOST:PORT, got \"" + text + "\"");
+  }
+  parsed.host = text.substr(0, colon);
+  const std::string digits = text.substr(colon + 1);
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), parsed.port);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+      parsed.port == 0) {
+    throw UsageError("--service: not a port: \"" + digits + "\"");
+  }
+  RequireBuildHost("--service", parsed.host);
+  return parsed;
+}
+
+std::string WebServerBase(const std::string& text) {
+  if (text.rfind("https://", 0) != 0 || text.size() <= 8) {
+    throw UsageError("--web-server: an https address is needed, got \"" + text + "\"");
+  }
+  RequireBuildHost("--web-server", platform::UrlHost(text));
+  return text.back() == '/' ? text : text + "/";
+}
+
+}  // namespace
+
+void AddPortOptions(CLI::App& app, ConnectionOptions& options) {
+  app.add_option("--port", options.port, "use this serial device instead of searching the USB bus");
+  app.add_flag("--ftdi", options.ftdi,
+               "the --port device is the FTDI bridge of the older Pathvane models (found by "
+               "itself for USB devices)");
+}
+
+void AddServerOptions(CLI::App& app, ConnectionOptions& options) {
+  const std::string servers = "The maker's servers (firmware and database commands)";
+  app.add_option("--web-server", options.web_server,
+                 "base address of the web server (https); default: the one this program was "
+                 "built with")
+      ->group(servers);
+  app.add_option("--service", options.service,
+                 "HOST:PORT of the REST support service; default: the one this program was built "
+                 "with")
+      ->group(servers);
+  app.add_option("--trust", options.trust_file,
+                 "PEM file of root certificates trusted besides the system's (a test server); "
+                 "the certificate pinning of the service domain still applies")
+      ->group(servers);
+}
+
+void AddConnectionOptions(CLI::App& app, ConnectionOptions& options) {
+  AddPortOptions(app, options);
+  AddServerOptions(app, options);
+}
+
+std::unique_ptr<FixedUsbSerialSearch> UsePort(const ConnectionOptions& options) {
+  if (options.port.empty()) return nullptr;
+  struct stat info {};
+  if (stat(options.port.c_str(), &info) != 0) {
+    throw UsageError("--port " + options.port + ": no such device");
+  }
+  if (!S_ISCHR(info.st_mode)) {
+    throw UsageError("--port " + options.port + ": not a serial device");
+  }
+  bool ftdi = options.ftdi;
+  if (!ftdi) {
+    const std::optional<UsbSerialDevice> listed = FindAcceptedPort(options.port);
+    ftdi = listed && listed->ftdi;
+  }
+  auto search = std::make_unique<FixedUsbSerialSearch>(options.port, ftdi);
+  SetUsbSerialSearch(search.get());
+  return search;
+}
+
+std::unique_ptr<service::TNetHTTPClient> ConnectServers(TPathvaneSivrek& device,
+                                                        const ConnectionOptions& options) {
+  const std::string web_server = options.web_server.empty()
+                                     ? std::string(build_settings::kWebServerUrl)
+                                     : WebServerBase(options.web_server);
+  auto rest = std::make_unique<service::TDSRestConnection>();
+  if (!options.service.empty()) {
+    const HostPort service = ParseHostPort(options.service);
+    rest->SetHost(service.host);
+    rest->SetPort(service.port);
+  }
+  auto http = std::make_unique<service::TNetHTTPClient>();
+  if (!options.trust_file.empty()) {
+    // Extra roots only add to what is trusted; the guard's pinning still decides.
+    ReadFileBytes(options.trust_file);  // a missing or unreadable file is a Failure
+    http->SetExtraTrustFile(options.trust_file);
+    rest->SetExtraTrustFile(options.trust_file);
+  }
+  http->SetOnValidateServerCertificate(CertGuard().Handler());
+  rest->SetOnValidateCertificate(CertGuard().Handler());
+  std::string user_name = RevealSecret(service::StoredSecret(sidApiUser), sidApiUser);
+  std::string password = RevealSecret(service::StoredSecret(sidApiPassword), sidApiPassword);
+  rest->SetUserName(user_name);
+  rest->SetPassword(password);
+  service::WipeString(user_name);
+  service::WipeString(password);
+  device.Http = http.get();
+  device.Rest = std::move(rest);
+  device.WebServer = web_server;
+  return http;
+}
+
+std::string OpenProblemLine(const TPathvaneSivrek& device, const ConnectionOptions& options) {
+  if (device.GeneralAttachError != kOpenFailed) return {};
+  const std::string path = options.port.empty() ? Norcom()->Portname : options.port;
+  if (path.empty()) return {};
+  return AccessProblemLine(path, CheckPortAccess(path, true));
+}
+
+}  // namespace host

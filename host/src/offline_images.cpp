@@ -1,0 +1,95 @@
+#include "host/offline_images.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "device/protocol/offline_unit.h"
+#include "host/errors.h"
+#include "host/parsing.h"
+
+namespace host {
+
+void AddOfflineOptions(CLI::App& app, OfflineUnitOptions& options, const std::string& group) {
+  app.add_option("--sivrek-type", options.sivrek_type,
+                 "a Sivrek unit: its SIVREK_TYPE record as 12 hex digits")
+      ->group(group);
+  app.add_option("--pathvane-id", options.pathvane_id,
+                 "a Pathvane unit: its D18 record as received, 36 hex digits")
+      ->group(group);
+  app.add_option("--memory", options.memory,
+                 "EEPROM type of the older Pathvane models: 24FC256 or 24FC512")
+      ->check(CLI::IsMember({"24FC256", "24FC512"}))
+      ->group(group);
+  app.add_option("--flash", options.flash_file, "flash image of the offline unit")->group(group);
+  app.add_option("--eeprom", options.eeprom_file, "EEPROM image of the offline unit")->group(group);
+}
+
+bool DescribesUnit(const OfflineUnitOptions& options) {
+  return !options.sivrek_type.empty() || !options.pathvane_id.empty();
+}
+
+void DescribeOfflineUnit(TPathvaneSivrek& device, const OfflineUnitOptions& options) {
+  if (!options.sivrek_type.empty() && !options.pathvane_id.empty()) {
+    throw UsageError("give either --sivrek-type or --pathvane-id, not both");
+  }
+  if (!DescribesUnit(options))
+    throw UsageError("describe the unit: --sivrek-type or --pathvane-id");
+  if (!options.sivrek_type.empty()) {
+    if (!options.memory.empty()) throw UsageError("--memory goes with --pathvane-id");
+    const std::vector<uint8_t> bytes =
+        ParseHexBytes(options.sivrek_type, sizeof(SIVREK_TYPE), "--sivrek-type");
+    SIVREK_TYPE id{};
+    std::copy(bytes.begin(), bytes.end(), RecordBytes(id).begin());
+    DescribeSivrekUnit(device, id);
+    return;
+  }
+  const std::vector<uint8_t> bytes =
+      ParseHexBytes(options.pathvane_id, sizeof(D18), "--pathvane-id");
+  std::optional<OlderPathvaneMemory> memory;
+  if (options.memory == "24FC256") memory = OlderPathvaneMemory::k24FC256;
+  if (options.memory == "24FC512") memory = OlderPathvaneMemory::k24FC512;
+  if (!options.memory.empty() && !memory) {
+    throw UsageError("--memory: 24FC256 or 24FC512, got \"" + options.memory + "\"");
+  }
+  DescribePathvaneUnit(device, std::span<const uint8_t, sizeof(D18)>(bytes.data(), sizeof(D18)),
+                       memory);
+}
+
+void CheckFlashImageSize(const TPathvaneSivrek& device, std::size_t size, const std::string& what) {
+  const uint32_t flash = device.flashsize;
+  if (flash == 0) throw Failure("the unit's flash size is unknown");
+  if (size == 0 || size > flash) {
+    throw Failure(what + " has " + std::to_string(size) + " bytes; this unit's flash has " +
+                  std::to_string(flash));
+  }
+}
+
+std::vector<uint8_t> ReadFlashImage(const TPathvaneSivrek& device, const std::string& path) {
+  if (path.empty()) throw UsageError("an offline unit needs its image: --flash FILE");
+  std::vector<uint8_t> image = ReadFileBytes(path);
+  CheckFlashImageSize(device, image.size(), path);
+  return image;
+}
+
+std::vector<uint8_t> ReadEepromImage(const TPathvaneSivrek& device, const std::string& path) {
+  if (path.empty()) throw UsageError("an offline unit needs its EEPROM image: --eeprom FILE");
+  const uint16_t size = device.eepromsize;
+  if (size == 0) throw Failure("this unit has no EEPROM");
+  std::vector<uint8_t> image = ReadFileBytes(path);
+  if (image.size() != size) {
+    throw Failure(path + " has " + std::to_string(image.size()) +
+                  " bytes; this unit's EEPROM has " + std::to_string(size));
+  }
+  return image;
+}
+
+OfflineImages OpenImages(TPathvaneSivrek& device, const OfflineUnitOptions& options) {
+  DescribeOfflineUnit(device, options);
+  OfflineImages images;
+  images.flash = ReadFlashImage(device, options.flash_file);
+  if (device.eepromsize != 0) images.eeprom = ReadEepromImage(device, options.eeprom_file);
+  return images;
+}
+
+}  // namespace host

@@ -1,0 +1,32 @@
+#include "host/positions_export.h"
+
+#include <pugixml.hpp>
+
+namespace host {
+
+std::string CountryText(const FileRecord& record) {
+  const std::string code(record.CountryCode, sizeof record.CountryCode);
+  return code.substr(0, code.find('\0'));
+}
+
+nlohmann::ordered_json PositionJson(const FileRecord& record) {
+  float lat = 0;
+  float lon = 0;
+  const bool has_lat = TPathvaneSivrek::TryPic32ToFloat(record.Latitude, lat);
+  const bool has_lon = TPathvaneSivrek::TryPic32ToFloat(record.Longitude, lon);
+  return {{"lat", has_lat ? nlohmann::ordered_json(lat) : nlohmann::ordered_json(nullptr)},
+          {"lon", has_lon ? nlohmann::ordered_json(lon) : nlohmann::ordered_json(nullptr)},
+          {"speed", record.SpeedLimit.Value()},
+          {"bearing", record.Bearing},
+          {"flags", record.Flags},
+          {"country", CountryText(record)},
+          {"text", TPathvaneSivrek::DisplayCam(record)}};
+}
+
+ExportResult WritePositionsKml(TPathvaneSivrek& device, const std::string& path) {
+  pugi::xml_document xml;
+  if (device.PersonalCamToKML(path, xml)) return {};
+  return {false, device.ErrorString.empty() ? "cannot write " + path : device.ErrorString};
+}
+
+}  // namespace host
