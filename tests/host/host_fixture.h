@@ -24,6 +24,19 @@
 namespace host_test {
 
 class HostTest : public ::testing::Test {
+ public:
+  std::string File(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream out(File(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return File(name);
+  }
+  std::string Read(const std::string& name) const {
+    const std::vector<uint8_t> bytes = host::ReadFileBytes(File(name));
+    return {bytes.begin(), bytes.end()};
+  }
+
  protected:
   HostTest() {
     if (const char* tz = std::getenv("TZ")) saved_tz_ = tz;
@@ -50,18 +63,6 @@ class HostTest : public ::testing::Test {
     tzset();
     std::error_code ignored;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-
-  std::string File(const std::string& name) const { return (folder_ / name).string(); }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream out(File(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return File(name);
-  }
-  std::string Read(const std::string& name) const {
-    const std::vector<uint8_t> bytes = host::ReadFileBytes(File(name));
-    return {bytes.begin(), bytes.end()};
   }
 
   platform::HeadlessUi ui_{1};
