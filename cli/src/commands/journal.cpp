@@ -59,10 +59,10 @@ class JournalCommand : public Command {
       std::fputs(host::JournalGpx(accepted).c_str(), stdout);
     } else if (format_ == "csv") {
       const std::string csv = host::JournalCsv(accepted);
-      for (std::size_t begin = 0; begin < csv.size();) {
-        const std::size_t end = csv.find('\n', begin);
+      // Every line of the text ends with a newline.
+      for (std::size_t begin = 0, end = 0; (end = csv.find('\n', begin)) != std::string::npos;
+           begin = end + 1) {
         session.Print(csv.substr(begin, end - begin));
-        begin = end + 1;
       }
     } else if (!session.Json()) {
       for (const TripbookDataStruct& t : accepted) {
