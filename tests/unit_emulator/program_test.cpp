@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host_end.h"
 
@@ -69,6 +71,77 @@ TEST(ProgramTest, PlaysAUnitAndSavesWhatTheHostWrote) {
   EXPECT_EQ(Bytes(flash.begin(), flash.begin() + 5), (Bytes{1, 2, 3, 4, 0xFF}));
   std::remove(image.c_str());
   std::remove(saved.c_str());
+}
+
+// Runs the program with `args` and its standard error in a pipe; returns the child.
+pid_t StartProgram(const std::vector<std::string>& args, FILE*& out, FILE*& err) {
+  const char* program = std::getenv("UNIT_EMULATOR_PROGRAM");
+  int out_fds[2];
+  int err_fds[2];
+  if (program == nullptr || pipe(out_fds) != 0 || pipe(err_fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out_fds[1], STDOUT_FILENO);
+    dup2(err_fds[1], STDERR_FILENO);
+    for (int fd : {out_fds[0], out_fds[1], err_fds[0], err_fds[1]}) close(fd);
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program, argv.data());
+    _exit(127);
+  }
+  close(out_fds[1]);
+  close(err_fds[1]);
+  out = fdopen(out_fds[0], "r");
+  err = fdopen(err_fds[0], "r");
+  return child;
+}
+
+TEST(ProgramTest, PlaysAnOlderPathvaneBehindTheFtdiLinkAndCountsLateLineEnds) {
+  FILE* out = nullptr;
+  FILE* err = nullptr;
+  const pid_t child = StartProgram(
+      {"--kind", "pathvane-ftdi-9600", "--link", "ftdi", "--latency-ms", "1"}, out, err);
+  ASSERT_GT(child, 0);
+  char line[512] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+  const std::string first(line);
+  ASSERT_EQ(first.rfind("device ", 0), 0u) << first;
+  const std::string path = first.substr(7, first.find(' ', 7) - 7);
+  {
+    HostEnd host(path, 9600);
+    ASSERT_TRUE(host.Open());
+    ASSERT_TRUE(host.Write(std::string_view("&A\r\n")));
+    EXPECT_EQ(host.Read(4), (Bytes{'0', '0', '\r', '\n'}));
+  }
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string errors;
+  while (std::fgets(line, sizeof line, err) != nullptr) errors += line;
+  EXPECT_NE(errors.find("late line ends "), std::string::npos) << errors;
+  std::fclose(out);
+  std::fclose(err);
+}
+
+TEST(ProgramTest, RefusesAnUnknownLinkAndALatencyOutOfRange) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--kind", "pathvane", "--link", "usb"},
+        std::vector<std::string>{"--kind", "pathvane-ftdi-9600", "--link", "ftdi", "--latency-ms",
+                                 "0"}}) {
+    FILE* out = nullptr;
+    FILE* err = nullptr;
+    const pid_t child = StartProgram(args, out, err);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << args[3];
+    std::fclose(out);
+    std::fclose(err);
+  }
 }
 
 }  // namespace

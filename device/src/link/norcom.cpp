@@ -156,6 +156,7 @@ bool TNorcom::DirectOpen(const std::string& Comport, uint32_t baudrate) {
   // Modem-control lines may be missing (a bridge without them); that does not stop the open.
   DTR(true);
   RTS(true);
+  RequestLowLatency();
   timeouts = kOpenTimeouts;
 
   TX_Buffer.assign(kBufferSize, 0);
@@ -382,7 +383,11 @@ bool TNorcom::SameDeviceAsOpened() const {
 
 void TNorcom::CloseHandle() {
   // A number that no longer names the device we opened belongs to someone else now.
-  if (SameDeviceAsOpened()) close(handle);
+  if (SameDeviceAsOpened()) {
+    RestoreLatency();
+    close(handle);
+  }
+  FLowLatencySet = false;
   handle = -1;
   FIdentityKnown = false;
 }

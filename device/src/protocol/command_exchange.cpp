@@ -9,6 +9,13 @@
 
 namespace {
 
+// A CR LF, or its LF alone.
+constexpr uint32_t kLateLineEndBytes = 2;
+
+bool IsLineEnd(uint8_t ch) {
+  return ch == 0x0D || ch == 0x0A;
+}
+
 int HexValue(uint8_t ch) {
   if (ch >= '0' && ch <= '9') return ch - '0';
   if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
@@ -70,10 +77,39 @@ int32_t TPathvaneSivrek::GetPathvaneAnswer(int32_t Bytes) {
   TNorcom& port = *Norcom();
   const uint32_t wanted = static_cast<uint32_t>(Bytes) * 2;
   const uint32_t got = port.Read(wanted);
-  if (got < wanted) return static_cast<int32_t>(got / 2);
+  const uint8_t* chars = port.RX_Buffer.data();
+  uint32_t have = got;
+  // The line end that closed the previous answer can reach the host in a later USB packet than
+  // its digits (the FTDI bridge hands a partial packet over only when its latency timer runs
+  // out), after the next command went out: it is skipped here, never taken as a digit. No digit
+  // is a line end, so nothing the unit sends as an answer is dropped, and nothing is waited for.
+  uint32_t skipped = 0;
+  while (skipped < have && skipped < kLateLineEndBytes && IsLineEnd(chars[skipped])) ++skipped;
+  if (skipped > 0) {
+    have -= skipped;
+    std::memmove(InBuffer.data(), chars + skipped, have);
+    chars = InBuffer.data();
+    // Only an answer that had all its characters when the line end was taken out is short of
+    // them now; one that ran out of time stays short.
+    while (got == wanted && have < wanted) {
+      const uint32_t more = port.Read(wanted - have);
+      if (more == 0) break;
+      uint32_t lead = 0;
+      while (have == 0 && lead < more && skipped < kLateLineEndBytes &&
+             IsLineEnd(port.RX_Buffer[lead])) {
+        ++lead;
+        ++skipped;
+      }
+      std::memcpy(InBuffer.data() + have, port.RX_Buffer.data() + lead, more - lead);
+      have += more - lead;
+    }
+  }
+  if (have < wanted) return static_cast<int32_t>(have / 2);
+  // Decoding in place is safe when the characters sit in InBuffer: byte i is written after
+  // characters 2i and 2i+1 were read.
   for (uint32_t i = 0; i < static_cast<uint32_t>(Bytes); ++i) {
-    const uint8_t high = port.RX_Buffer[2 * i];
-    const uint8_t low = port.RX_Buffer[2 * i + 1];
+    const uint8_t high = chars[2 * i];
+    const uint8_t low = chars[2 * i + 1];
     if (!IsHex(high) || !IsHex(low)) {
       Error = -9;
       return -1;

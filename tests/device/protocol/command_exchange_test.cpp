@@ -80,7 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
                       HexCase{"NonHex", "0G", 1, -1, -9, {}},
                       HexCase{"NonHexInSecondByte", "00:1", 2, -1, -9, {}},
                       HexCase{"ShortGivesHalfTheCharacters", "0A1", 2, 1, 0, {}},
-                      HexCase{"Nothing", "", 3, 0, 0, {}}),
+                      HexCase{"Nothing", "", 3, 0, 0, {}},
+                      // The previous answer's line end, come late, in front of the digits.
+                      HexCase{"LateLineEndSkipped", "\r\n0A1B", 2, 2, 0, {0x0A, 0x1B}},
+                      HexCase{"LateLineFeedSkipped", "\n0A1B", 2, 2, 0, {0x0A, 0x1B}},
+                      HexCase{"LateLineEndOfAWholeAnswerSkipped", "\r\n0A", 1, 1, 0, {0x0A}},
+                      HexCase{"MoreThanOneLineEndIsNotADigit", "\r\n\r\n0A", 1, -1, -9, {}},
+                      HexCase{"LineEndInsideTheDigitsIsNotSkipped", "0\r\nA", 1, -1, -9, {}},
+                      HexCase{"LateLineEndThenTooFewDigits", "\r\n0A1", 2, 1, 0, {}}),
     [](const ::testing::TestParamInfo<HexCase>& param_info) { return param_info.param.name; });
 
 struct SettleCase {

@@ -23,7 +23,10 @@ bool WriteFile(const std::string& file, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 EmulatedUnit::EmulatedUnit(UnitDescription description)
-    : model_(std::make_shared<UnitModel>(std::move(description))) {
+    : EmulatedUnit(description, LinkFromEnvironment(IsFtdiKind(description.kind))) {}
+
+EmulatedUnit::EmulatedUnit(UnitDescription description, LinkSettings link)
+    : model_(std::make_shared<UnitModel>(std::move(description))), link_(link) {
   std::string pattern = "/tmp/unit-emulator-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "mkdtemp");
@@ -73,7 +76,7 @@ void EmulatedUnit::PlugIn() {
   // The first plug-in is the power-on the description describes (stale flags included).
   if (pty_) model_->PowerOn();
   pty_.reset();
-  pty_ = std::make_unique<PtyUnit>(model_);
+  pty_ = std::make_unique<PtyUnit>(model_, link_);
   PointLinkAt(pty_->SlavePath());
   present_ = true;
   presence_changed_.notify_all();
@@ -87,6 +90,7 @@ void EmulatedUnit::Pull(bool wait_until_read) {
   unlink(path_.c_str());
   if (wait_until_read) pty_->WaitUntilDelivered(std::chrono::milliseconds(1000));
   pty_->Vanish();
+  late_line_ends_before_ += pty_->LateLineEnds();
   present_ = false;
   presence_changed_.notify_all();
 }
@@ -101,6 +105,11 @@ void EmulatedUnit::UnplugFor(std::chrono::milliseconds absence) {
     plans_.push_back({absence});
   }
   plan_changed_.notify_all();
+}
+
+size_t EmulatedUnit::LateLineEnds() const {
+  std::lock_guard lock(pty_mutex_);
+  return late_line_ends_before_ + (present_ ? pty_->LateLineEnds() : 0);
 }
 
 bool EmulatedUnit::Present() const {

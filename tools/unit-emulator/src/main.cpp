@@ -64,7 +64,9 @@ int Usage() {
                "  --stale-flags HEX   error flags already raised at power-on (Sivrek)\n"
                "  --log               print every command heard\n"
                "  --answer            hexadecimal; answer when the host's bytes end with TRIGGER\n"
-               "  --vanish-after MS   pull the plug after this many milliseconds\n";
+               "  --vanish-after MS   pull the plug after this many milliseconds\n"
+               "  --link pty|cdc|ftdi the bridge the unit sits behind (default pty: no pacing)\n"
+               "  --latency-ms N      ftdi: latency timer (default 16, low latency 1)\n";
   return 2;
 }
 
@@ -105,6 +107,7 @@ struct Options {
   bool log = false;
   std::vector<std::string> answers;
   int vanish_after_ms = -1;
+  ue::LinkSettings link;
 };
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o) {
@@ -148,6 +151,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o) {
       o.log = true;
     } else if (a == "--answer" && has_value) {
       o.answers.push_back(args[++i]);
+    } else if (a == "--link" && has_value) {
+      if (!ue::LinkFromName(args[++i], o.link.kind)) return false;
+    } else if (a == "--latency-ms" && has_value) {
+      int ms = 0;
+      if (!ParseNumber(args[++i], ms) || ms <= 0 || ms > 255) return false;
+      o.link.latency_timer = std::chrono::milliseconds(ms);
     } else if (a == "--vanish-after" && has_value) {
       if (!ParseNumber(args[++i], o.vanish_after_ms)) return false;
     } else {
@@ -168,7 +177,7 @@ int RunUnit(const Options& o) {
     std::cerr << "cannot read " << o.eeprom << '\n';
     return 1;
   }
-  ue::EmulatedUnit unit(std::move(description));
+  ue::EmulatedUnit unit(std::move(description), o.link);
   if (!o.flash.empty() && !unit.LoadFlash(o.flash)) {
     std::cerr << "cannot load " << o.flash << " (missing, or larger than the flash)\n";
     return 1;
@@ -191,6 +200,9 @@ int RunUnit(const Options& o) {
     }
     return unit.Present();
   });
+  if (o.link.kind != ue::LinkKind::kPty) {
+    std::cerr << "late line ends " << unit.LateLineEnds() << '\n';
+  }
   int result = 0;
   if (!o.save_flash.empty() && !unit.SaveFlash(o.save_flash)) result = 1;
   if (!o.save_eeprom.empty() && !unit.SaveEeprom(o.save_eeprom)) result = 1;
@@ -210,7 +222,7 @@ int RunScript(const Options& o) {
     }
     behaviour->AddAnswer(std::move(*trigger), std::move(*answer));
   }
-  ue::PtyUnit unit(behaviour);
+  ue::PtyUnit unit(behaviour, o.link);
   std::cout << "device " << unit.SlavePath() << std::endl;
   if (o.vanish_after_ms >= 0) unit.VanishAfter(std::chrono::milliseconds(o.vanish_after_ms));
   WaitForStop([&] { return unit.Present(); });

@@ -187,7 +187,9 @@ void UnitModel::RunPathvane(char letter, std::span<const uint8_t> args, uint32_t
     text.push_back('\r');
     text.push_back('\n');
   }
+  const size_t first_reply = out.size();
   Finish(std::move(text), active, out);
+  if (letter == 'G') AfterPageProgram(out, first_reply);
 }
 
 }  // namespace tools::unit_emulator

@@ -31,7 +31,11 @@ constexpr int kLinePollMs = 2;
 
 }  // namespace
 
-PtyUnit::PtyUnit(std::shared_ptr<UnitBehaviour> behaviour) : behaviour_(std::move(behaviour)) {
+PtyUnit::PtyUnit(std::shared_ptr<UnitBehaviour> behaviour, LinkSettings link)
+    : behaviour_(std::move(behaviour)) {
+  if (link.kind != LinkKind::kPty) {
+    link_model_ = std::make_unique<LinkModel>(link, std::chrono::steady_clock::now());
+  }
   master_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_fd_ < 0) ThrowErrno("posix_openpt");
   std::array<char, 128> name{};
@@ -70,9 +74,24 @@ void PtyUnit::Send(std::span<const uint8_t> bytes) {
   {
     std::lock_guard lock(mutex_);
     if (vanished_ || vanish_requested_) return;
-    outgoing_.insert(outgoing_.end(), bytes.begin(), bytes.end());
+    if (link_model_) {
+      const std::optional<LineSettings> line = ReadSlaveLineSettings(master_fd_);
+      link_model_->UnitSent(bytes, std::chrono::steady_clock::now(), line ? line->rate : 0);
+    } else {
+      outgoing_.insert(outgoing_.end(), bytes.begin(), bytes.end());
+    }
   }
   Wake();
+}
+
+void PtyUnit::Spend(std::chrono::microseconds time) {
+  std::lock_guard lock(mutex_);
+  if (link_model_) link_model_->UnitBusy(time, std::chrono::steady_clock::now());
+}
+
+size_t PtyUnit::LateLineEnds() const {
+  std::lock_guard lock(mutex_);
+  return link_model_ ? link_model_->LateLineEnds() : 0;
 }
 
 void PtyUnit::Vanish() {
@@ -103,6 +122,7 @@ bool PtyUnit::Present() const {
 std::optional<LineSettings> PtyUnit::Line() const {
   std::lock_guard lock(mutex_);
   if (vanished_) return std::nullopt;
+  if (delivering_line_) return delivering_line_;
   return ReadSlaveLineSettings(master_fd_);
 }
 
@@ -118,8 +138,11 @@ bool PtyUnit::WaitForReceived(size_t count, std::chrono::milliseconds timeout) c
 
 bool PtyUnit::WaitUntilSent(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, timeout, [&] { return vanished_ || outgoing_pos_ == outgoing_.size(); });
-  return !vanished_ && outgoing_pos_ == outgoing_.size();
+  const auto sent = [&] {
+    return outgoing_pos_ == outgoing_.size() && (!link_model_ || link_model_->HostSideIdle());
+  };
+  changed_.wait_for(lock, timeout, [&] { return vanished_ || sent(); });
+  return !vanished_ && sent();
 }
 
 bool PtyUnit::WaitUntilDelivered(std::chrono::milliseconds timeout) const {
@@ -160,11 +183,20 @@ void PtyUnit::Run() {
   for (;;) {
     bool wants_out = false;
     int timeout_ms = -1;
+    std::vector<LinkModel::ForUnit> for_unit;
+    std::optional<std::chrono::steady_clock::time_point> link_event;
     {
       std::lock_guard lock(mutex_);
       const auto now = std::chrono::steady_clock::now();
+      if (link_model_ && !vanish_requested_) {
+        link_model_->TakeForHost(now, outgoing_);
+        for_unit = link_model_->TakeForUnit(now);
+        link_event = link_model_->NextEvent();
+        changed_.notify_all();
+      }
       if (vanish_requested_ || (vanish_at_ && now >= *vanish_at_)) {
         CloseMaster();
+        if (link_model_) link_model_->Drop();
         vanished_ = true;
         outgoing_.clear();
         outgoing_pos_ = 0;
@@ -187,10 +219,14 @@ void PtyUnit::Run() {
       }
       behaviour_->OnIdle(*this);
     }
+    if (!for_unit.empty()) {
+      DeliverToUnit(for_unit);
+      continue;
+    }
     std::array<pollfd, 2> fds{
         {{master_fd_, static_cast<short>(POLLIN | (wants_out ? POLLOUT : 0)), 0},
          {wake_fd_, POLLIN, 0}}};
-    if (poll(fds.data(), fds.size(), timeout_ms) < 0) continue;
+    if (WaitForEvents(fds.data(), fds.size(), timeout_ms, link_event) < 0) continue;
     if ((fds[1].revents & POLLIN) != 0) {
       uint64_t count = 0;
       [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
@@ -206,12 +242,18 @@ void PtyUnit::Run() {
         }
       }
       if (!heard.empty()) {
+        bool carried = false;
         {
           std::lock_guard lock(mutex_);
           received_.insert(received_.end(), heard.begin(), heard.end());
           changed_.notify_all();
+          if (link_model_) {
+            const std::optional<LineSettings> line = ReadSlaveLineSettings(master_fd_);
+            link_model_->HostWrote(heard, std::chrono::steady_clock::now(), line ? line->rate : 0);
+            carried = true;
+          }
         }
-        if (behaviour_) behaviour_->OnReceived(heard, *this);
+        if (behaviour_ && !carried) behaviour_->OnReceived(heard, *this);
       }
     }
     if ((fds[0].revents & POLLOUT) != 0) {

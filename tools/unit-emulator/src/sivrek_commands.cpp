@@ -264,7 +264,9 @@ void UnitModel::RunSivrek(std::span<const uint8_t> command, uint32_t rate,
     if (const Fault* f = active.Find(Fault::Kind::kStatus)) status = f->value;
     answer.push_back(status);
   }
+  const size_t first_reply = out.size();
   Finish(std::move(answer), active, out);
+  if (letter == 'd') AfterPageProgram(out, first_reply);
 
   if (restart && !unplugged_) {
     Restart();

@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "unit_emulator/link_model.h"
+
 namespace tools::unit_emulator {
 
 namespace {
@@ -152,6 +154,7 @@ void UnitModel::OnLineChanged(const LineSettings& line, UnitLink& /*link*/) {
 void UnitModel::Deliver(const std::vector<Reply>& replies, UnitLink& link) {
   for (const Reply& reply : replies) {
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+    if (reply.busy.count() > 0) link.Spend(reply.busy);
     if (!reply.bytes.empty()) link.Send(reply.bytes);
     if (reply.unplug) {
       UnplugHandler handler;
@@ -167,6 +170,10 @@ void UnitModel::Deliver(const std::vector<Reply>& replies, UnitLink& link) {
       return;
     }
   }
+}
+
+void UnitModel::AfterPageProgram(std::vector<Reply>& out, size_t first) {
+  if (first < out.size()) out[first].busy = link_numbers::kPageProgram;
 }
 
 const Fault* UnitModel::ActiveFaults::Find(Fault::Kind kind) const {

@@ -100,6 +100,11 @@ class TNorcom {
   // and reused by someone else is never closed by the port.
   bool SameDeviceAsOpened() const;
   void CloseHandle();
+  // On the FTDI bridge: the driver's low-latency flag, set on open and taken back on close
+  // (norcom_low_latency.cpp).
+  void RequestLowLatency();
+  void RestoreLatency();
+  bool FLowLatencySet = false;
   bool FIdentityKnown = false;
   uint64_t FDeviceNumber = 0;
   uint64_t FInodeNumber = 0;

@@ -22,7 +22,9 @@ namespace tools::unit_emulator {
 
 class EmulatedUnit {
  public:
+  // Without a link, the one TBF_UNIT_LINK names for this kind's bridge (link_model.h).
   explicit EmulatedUnit(UnitDescription description);
+  EmulatedUnit(UnitDescription description, LinkSettings link);
   explicit EmulatedUnit(UnitKind kind) : EmulatedUnit(DescribeUnit(kind)) {}
   ~EmulatedUnit();
   EmulatedUnit(const EmulatedUnit&) = delete;
@@ -54,6 +56,10 @@ class EmulatedUnit {
   // Unplugs without blocking and comes back after `absence`.
   void UnplugFor(std::chrono::milliseconds absence);
   bool Present() const;
+  const LinkSettings& Link() const { return link_; }
+  // Answers whose line end reached the host in a later packet than their last digits, over all
+  // plug-ins (link_model.h).
+  size_t LateLineEnds() const;
   // Waits until the unit is (or is not) plugged in; false on time-out.
   bool WaitPresent(bool present, std::chrono::milliseconds timeout) const;
 
@@ -66,6 +72,8 @@ class EmulatedUnit {
   void PointLinkAt(const std::string& target);
 
   std::shared_ptr<UnitModel> model_;
+  LinkSettings link_;
+  size_t late_line_ends_before_ = 0;  // of the pseudo-terminals already unplugged
   std::string folder_;
   std::string path_;
 

@@ -3,6 +3,8 @@
 // behaviour or through Send, and can vanish like an unplugged cable.
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "unit_emulator/link_model.h"
 #include "unit_emulator/unit_link.h"
 
 namespace tools::unit_emulator {
@@ -21,7 +24,8 @@ namespace tools::unit_emulator {
 class PtyUnit final : public UnitLink {
  public:
   // Opens a pseudo-terminal and starts listening; `behaviour` may be null (a silent unit).
-  explicit PtyUnit(std::shared_ptr<UnitBehaviour> behaviour = nullptr);
+  // `link` other than a plain pty paces both directions as that bridge would.
+  explicit PtyUnit(std::shared_ptr<UnitBehaviour> behaviour = nullptr, LinkSettings link = {});
   ~PtyUnit() override;
   PtyUnit(const PtyUnit&) = delete;
   PtyUnit& operator=(const PtyUnit&) = delete;
@@ -32,6 +36,9 @@ class PtyUnit final : public UnitLink {
   void Send(std::span<const uint8_t> bytes) override;
   void Vanish() override;
   std::optional<LineSettings> Line() const override;
+  void Spend(std::chrono::microseconds time) override;
+  // Packets of the link model whose next byte was a line end (0 on a plain pty).
+  size_t LateLineEnds() const;
 
   // Vanishes `delay` from now, without blocking the caller.
   void VanishAfter(std::chrono::milliseconds delay);
@@ -49,6 +56,10 @@ class PtyUnit final : public UnitLink {
 
  private:
   void Run();
+  // The link model's part of the I/O loop (pty_unit_link.cpp).
+  void DeliverToUnit(std::vector<LinkModel::ForUnit>& blocks);
+  static int WaitForEvents(pollfd* fds, size_t count, int timeout_ms,
+                           std::optional<std::chrono::steady_clock::time_point> link_event);
   void Wake() const;
   void CloseMaster();
 
@@ -64,6 +75,9 @@ class PtyUnit final : public UnitLink {
   std::vector<uint8_t> received_;
   std::vector<uint8_t> outgoing_;
   size_t outgoing_pos_ = 0;
+  std::unique_ptr<LinkModel> link_model_;
+  // While the behaviour hears a block the link carried: the line it was written at.
+  std::optional<LineSettings> delivering_line_;
   bool packet_mode_ = false;  // reads carry a status byte first (TIOCPKT)
   bool vanish_requested_ = false;
   bool vanished_ = false;

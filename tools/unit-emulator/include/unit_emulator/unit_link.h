@@ -1,6 +1,7 @@
 // What a unit's behaviour can do with its end of the serial line, and the behaviour itself.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,6 +23,9 @@ class UnitLink {
   virtual void Vanish() = 0;
   // The host's current line settings; nothing once the unit has vanished.
   virtual std::optional<LineSettings> Line() const = 0;
+  // The firmware is busy for `time` (writing a flash page) before its next bytes leave; only a
+  // link that keeps time (link_model.h) delays them.
+  virtual void Spend(std::chrono::microseconds /*time*/) {}
 };
 
 // How a unit answers. The emulator calls it on its I/O thread, in the order the host's bytes

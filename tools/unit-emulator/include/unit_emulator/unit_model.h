@@ -95,6 +95,7 @@ class UnitModel : public UnitBehaviour {
   struct Reply {
     std::vector<uint8_t> bytes;
     std::chrono::milliseconds delay{0};
+    std::chrono::microseconds busy{0};  // firmware time before the bytes leave (a page write)
     bool unplug = false;
     std::optional<std::chrono::milliseconds> return_after;
   };
@@ -107,6 +108,8 @@ class UnitModel : public UnitBehaviour {
 
   ActiveFaults TakeFaults(char letter, std::optional<uint32_t> address);
   void Finish(std::vector<uint8_t> answer, const ActiveFaults& active, std::vector<Reply>& out);
+  // The replies from `first` on come after a page was programmed.
+  static void AfterPageProgram(std::vector<Reply>& out, size_t first);
 
   // Takes the host's bytes as commands or, in pass-through, as traffic for the GPS receiver
   // or the radio module.

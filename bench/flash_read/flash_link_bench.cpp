@@ -1,0 +1,300 @@
+// flash_link_bench: whole-flash reads and writes, and a whole Connect + Disconnect, of every
+// unit kind behind the emulator's model of its bridge (cdc for Sivrek and the current Pathvane
+// model; ftdi at 16 ms and at 1 ms for the older models). Each transfer is judged against the
+// link's own bound: the same exchanges made by a host that answers at once, over the same model
+// on a made-up clock: the bytes on the wire at the link's rate plus the link's answer latency
+// (frame boundary or latency timer) and the firmware's time, once per command. Target: within
+// 10 % of the bound on cdc. On ftdi the 16 ms run is also shown against the 1 ms bound: what
+// low latency buys. Connect + Disconnect is split into the waits the protocol prescribes and
+// the rest. The write counterpart is `--op write` (or flash_write_link_bench).
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/link/norcom_search.h"
+#include "device/pathvane_sivrek.h"
+#include "platform/headless_ui.h"
+#include "unit_emulator/emulated_unit.h"
+#include "unit_emulator/link_model.h"
+
+#ifndef TBF_LINK_BENCH_DEFAULT_OP
+#define TBF_LINK_BENCH_DEFAULT_OP "all"
+#endif
+
+namespace {
+
+namespace ue = tools::unit_emulator;
+using Clock = std::chrono::steady_clock;
+
+std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
+  std::vector<uint8_t> bytes(count);
+  for (uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
+// One command and its answer as they cross the link.
+struct Exchange {
+  size_t out = 0;     // command bytes
+  size_t in = 0;      // answer bytes the unit sends
+  size_t needed = 0;  // of them, the ones the host reads (a Pathvane line end is not read)
+  bool page_write = false;
+  uint32_t rate = 0;
+};
+
+std::vector<Exchange> ExchangesOf(const std::vector<ue::HeardCommand>& heard, size_t from) {
+  std::vector<Exchange> exchanges;
+  for (size_t i = from; i < heard.size(); ++i) {
+    const ue::HeardCommand& c = heard[i];
+    Exchange e{0, 0, 0, false, c.line_rate};
+    switch (c.letter) {
+      case 'e':
+        e = {8, c.length + 1, c.length + 1, false, c.line_rate};
+        break;
+      case 's':
+        e = {8, 2, 2, false, c.line_rate};
+        break;
+      case 'd':
+        e = {8 + size_t{c.length}, 1, 1, true, c.line_rate};
+        break;
+      case 'E':
+        e = {10, 4, 2, false, c.line_rate};
+        break;
+      case 'F':
+        e = {4, 2 * 1025 + 2, 2 * 1025, false, c.line_rate};
+        break;
+      case 'G':
+        e = {10 + 2 * size_t{c.length}, 4, 2, true, c.line_rate};
+        break;
+      case 'H':
+        e = {8, 4, 2, false, c.line_rate};
+        break;
+      default:
+        continue;
+    }
+    exchanges.push_back(e);
+  }
+  return exchanges;
+}
+
+// Seconds a host that sends each command the moment it has read the last answer needs over the
+// model `link`.
+double BoundSeconds(const ue::LinkSettings& link, const std::vector<Exchange>& exchanges) {
+  const Clock::time_point start{std::chrono::hours(1)};
+  ue::LinkModel model(link, start);
+  Clock::time_point t = start;
+  // Bytes the unit sent and the host was handed, over the whole run: an answer is read when
+  // everything up to its last needed byte has been handed over.
+  size_t sent = 0;
+  size_t handed = 0;
+  std::vector<uint8_t> out;
+  for (const Exchange& e : exchanges) {
+    model.HostWrote(std::vector<uint8_t>(e.out, 0x30), t, e.rate);
+    // Line ends of earlier answers that the host did not read may still be on their way.
+    Clock::time_point arrived = t;
+    while (model.TakeForUnit(arrived).empty()) {
+      arrived = *model.NextEvent();
+      out.clear();
+      model.TakeForHost(arrived, out);
+      handed += out.size();
+    }
+    if (e.page_write) model.UnitBusy(ue::link_numbers::kPageProgram, arrived);
+    std::vector<uint8_t> answer(e.in, 0x30);
+    if (e.in >= 2 && e.needed < e.in) {
+      answer[e.in - 2] = '\r';
+      answer[e.in - 1] = '\n';
+    }
+    model.UnitSent(answer, arrived, e.rate);
+    const size_t read_when = sent + e.needed;
+    sent += e.in;
+    t = arrived;
+    while (handed < read_when) {
+      t = *model.NextEvent();
+      out.clear();
+      model.TakeForHost(t, out);
+      handed += out.size();
+    }
+  }
+  return std::chrono::duration<double>(t - start).count();
+}
+
+struct Kind {
+  const char* name;
+  ue::UnitKind kind;
+};
+
+struct Link {
+  const char* name;
+  ue::LinkSettings settings;
+};
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Waits the connection prescribes, in seconds, for each kind (fixed WaitMs calls and the
+// settling of the Sivrek answer: 400 ms and at least one 100 ms poll).
+struct PrescribedWaits {
+  double connect;
+  double disconnect;
+};
+
+PrescribedWaits WaitsOf(ue::UnitKind kind) {
+  switch (kind) {
+    case ue::UnitKind::kPathvaneCurrent:
+      // The Sivrek probe comes first on this bridge and settles its (missing) answer.
+      return {0.400 + 0.100, 0.100 + 0.500 + 0.250};
+    case ue::UnitKind::kPathvaneFtdi9600:
+      // 100 before and after the time-outs are set, 100 after the answer, 100 after the
+      // probe, 100 after C 1; disconnect 100, 200 after C, 200 after the speed change, 500
+      // after D, 250 after closing.
+      return {0.500, 0.100 + 0.200 + 0.200 + 0.500 + 0.250};
+    case ue::UnitKind::kPathvaneFtdi4800:
+      // As 9600, and 100 after the switch to 4800; the eleven unanswered attempts at 9600
+      // each wait out their read allowance (102 ms), counted here as well.
+      return {0.600 + 11 * 0.102, 0.100 + 0.200 + 0.200 + 0.500 + 0.250};
+    default:
+      return {0.400 + 0.100, 0.100};
+  }
+}
+
+struct Options {
+  std::string op = TBF_LINK_BENCH_DEFAULT_OP;  // read, write, connect, all
+  std::string only;                            // a kind name, or all
+};
+
+bool Wants(const Options& o, const char* op) {
+  return o.op == "all" || o.op == op;
+}
+
+bool Run(const Kind& kind, const Link& link, const Options& o,
+         std::optional<double>& low_latency_bound_read,
+         std::optional<double>& low_latency_bound_write) {
+  ue::UnitDescription description = ue::DescribeUnit(kind.kind);
+  const std::vector<uint8_t> image = RandomBytes(description.flash.size(), 99);
+  // The older models keep their memory type in the configuration record at address 0.
+  std::vector<uint8_t> flash = image;
+  if (ue::IsFtdiKind(kind.kind)) std::copy_n(description.flash.begin(), 16, flash.begin());
+  description.flash = flash;
+  ue::EmulatedUnit unit(std::move(description), link.settings);
+  FixedUsbSerialSearch search(unit.Path(), ue::IsFtdiKind(kind.kind));
+  SetUsbSerialSearch(&search);
+  bool ok = true;
+  {
+    TPathvaneSivrek device;
+    const auto connect_start = Clock::now();
+    if (!device.Connect(true, true, true, true)) {
+      std::printf("  %s over %s: Connect failed: %s\n", kind.name, link.name,
+                  device.ErrorString.c_str());
+      SetUsbSerialSearch(nullptr);
+      return false;
+    }
+    const double connect_s = Seconds(connect_start);
+    const uint32_t size = device.flashsize;
+    std::printf("%s over %s (%u bytes)\n", kind.name, link.name, size);
+    const bool low_latency = link.settings.kind == ue::LinkKind::kFtdi &&
+                             link.settings.latency_timer == std::chrono::milliseconds(1);
+    auto transfer = [&](const char* what, auto&& action, std::optional<double>& low_bound) {
+      const size_t heard_before = unit.Heard().size();
+      const auto start = Clock::now();
+      const bool done = action();
+      const double took = Seconds(start);
+      if (!done) {
+        std::printf("  %s failed: %s\n", what, device.ErrorString.c_str());
+        ok = false;
+        return;
+      }
+      const std::vector<Exchange> exchanges = ExchangesOf(unit.Heard(), heard_before);
+      const double bound = BoundSeconds(link.settings, exchanges);
+      if (low_latency) low_bound = bound;
+      const double ratio = took / bound;
+      std::printf("  %-5s %8.3f s, bound %8.3f s (%zu commands), ratio %.3f", what, took, bound,
+                  exchanges.size(), ratio);
+      if (link.settings.kind == ue::LinkKind::kCdc) {
+        std::printf(" (target <= 1.10) %s", ratio <= 1.10 ? "ok" : "ABOVE TARGET");
+      } else if (!low_latency && low_bound) {
+        std::printf("; against the 1 ms bound %.3f", took / *low_bound);
+      }
+      std::printf("\n");
+    };
+    if (Wants(o, "read")) {
+      std::vector<uint8_t> read(size);
+      transfer(
+          "read", [&] { return device.ReadFlash(0, size, read.data()) && read == flash; },
+          low_latency_bound_read);
+    }
+    if (Wants(o, "write")) {
+      const std::vector<uint8_t> data = RandomBytes(size, 4242);
+      std::vector<uint8_t> written = data;
+      transfer(
+          "write",
+          [&] {
+            return device.ProgramFlash(0, static_cast<int32_t>(size), written.data(), false) &&
+                   unit.Flash() == data;
+          },
+          low_latency_bound_write);
+    }
+    if (Wants(o, "connect")) {
+      const auto disconnect_start = Clock::now();
+      const bool disconnected = device.Disconnect();
+      const double disconnect_s = Seconds(disconnect_start);
+      const PrescribedWaits waits = WaitsOf(kind.kind);
+      std::printf(
+          "  Connect %.3f s (prescribed waits %.3f, rest %.3f); Disconnect %.3f s (prescribed "
+          "waits %.3f, rest %.3f)%s\n",
+          connect_s, waits.connect, connect_s - waits.connect, disconnect_s, waits.disconnect,
+          disconnect_s - waits.disconnect, disconnected ? "" : " FAILED");
+      ok = ok && disconnected;
+    }
+  }
+  SetUsbSerialSearch(nullptr);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--op") == 0) {
+      o.op = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--kind") == 0) {
+      o.only = argv[i + 1];
+    } else {
+      std::fprintf(stderr, "usage: %s [--op read|write|connect|all] [--kind KIND]\n", argv[0]);
+      return 2;
+    }
+  }
+  platform::HeadlessUi ui;
+  platform::InstallUi(&ui);
+  const Kind microchip[] = {{"Sivrek 32 Mbit", ue::UnitKind::kSivrek32Mbit},
+                            {"Sivrek 64 Mbit", ue::UnitKind::kSivrek64Mbit},
+                            {"Sivrek 128 Mbit platform", ue::UnitKind::kSivrekPic32},
+                            {"Pathvane (current)", ue::UnitKind::kPathvaneCurrent}};
+  const Kind older[] = {{"Pathvane FTDI 24FC512", ue::UnitKind::kPathvaneFtdi9600},
+                        {"Pathvane FTDI 24FC256", ue::UnitKind::kPathvaneFtdi4800}};
+  const Link cdc{"cdc", {ue::LinkKind::kCdc, std::chrono::milliseconds(16)}};
+  // The 1 ms run first: its bound is what the 16 ms run is also compared with.
+  const Link ftdi[] = {
+      {"ftdi, 1 ms (low latency)", {ue::LinkKind::kFtdi, std::chrono::milliseconds(1)}},
+      {"ftdi, 16 ms", {ue::LinkKind::kFtdi, std::chrono::milliseconds(16)}}};
+  bool ok = true;
+  for (const Kind& k : microchip) {
+    if (!o.only.empty() && o.only != ue::KindName(k.kind)) continue;
+    std::optional<double> unused_read, unused_write;
+    ok = Run(k, cdc, o, unused_read, unused_write) && ok;
+  }
+  for (const Kind& k : older) {
+    if (!o.only.empty() && o.only != ue::KindName(k.kind)) continue;
+    std::optional<double> low_read, low_write;
+    for (const Link& l : ftdi) ok = Run(k, l, o, low_read, low_write) && ok;
+  }
+  platform::InstallUi(nullptr);
+  return ok ? 0 : 1;
+}
