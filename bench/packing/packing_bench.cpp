@@ -33,6 +33,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kTimeTarget = 0.5;
+// A file that does not shrink costs a read, a CRC and a copy.
+constexpr double kIncompressibleTimeTarget = 0.15;
 constexpr double kSizeTarget = 1.01;
 constexpr double kMemoryTargetMiB = 16;
 constexpr double kGapTargetMs = 100;
@@ -205,6 +207,9 @@ void BenchShape(const fs::path& work, bench::DataFolderShape shape, int runs, Ti
     return worst;
   };
   const double time_ratio = Median(time_ratios);
+  const double time_target = shape.content == bench::DataFolderShape::Content::kIncompressible
+                                 ? kIncompressibleTimeTarget
+                                 : kTimeTarget;
   const double size_ratio =
       static_cast<double>(ours_runs.back().bytes) / static_cast<double>(zip_runs.back().bytes);
   const double peak = most(ours_runs, &Run::peak_beyond_archive_mib);
@@ -216,8 +221,8 @@ void BenchShape(const fs::path& work, bench::DataFolderShape shape, int runs, Ti
   std::printf("zip -r -6: least %.3f s, archive %llu bytes\n", least(zip_runs, &Run::seconds),
               static_cast<unsigned long long>(zip_runs.back().bytes));
   std::printf("[%s] time ratio, median of %d rounds: %.3f (target <= %.2f) %s\n",
-              bench::ContentName(shape.content), runs, time_ratio, kTimeTarget,
-              Verdict(time_ratio <= kTimeTarget));
+              bench::ContentName(shape.content), runs, time_ratio, time_target,
+              Verdict(time_ratio <= time_target));
   std::printf("[%s] cpu time ratio, median: %.3f (least cpu %.3f s / %.3f s)\n",
               bench::ContentName(shape.content), Median(cpu_ratios),
               least(ours_runs, &Run::cpu_seconds), least(zip_runs, &Run::cpu_seconds));

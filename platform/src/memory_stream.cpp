@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -18,6 +19,16 @@ void MemoryStream::Write(const void* buffer, std::size_t count) {
   if (position_ + count > bytes_.size()) bytes_.resize(position_ + count);
   std::memcpy(bytes_.data() + position_, buffer, count);
   position_ += count;
+}
+
+void MemoryStream::Write(std::vector<uint8_t>&& bytes) {
+  if (bytes_.empty() && position_ == 0) {
+    bytes_ = std::move(bytes);
+    position_ = bytes_.size();
+  } else {
+    Write(bytes.data(), bytes.size());
+  }
+  std::vector<uint8_t>().swap(bytes);
 }
 
 void MemoryStream::SetSize(std::size_t size) {

@@ -77,6 +77,7 @@ TEST_F(HttpClientTest, AuthenticationEventGetsTheChallengeAndTheRequestIsRepeate
   platform::MemoryStream stream;
   EXPECT_EQ(client_.Get(Url("ClientIP"), stream), 200);
   EXPECT_EQ(Text(stream), "{\"result\":[\"127.0.0.1\"]}");
+  EXPECT_EQ(stream.Position(), stream.Size());
   EXPECT_EQ(auth_calls_, 1);
   EXPECT_EQ(last_target_, AuthTarget::Server);
   EXPECT_EQ(last_realm_, "Tripbook support");

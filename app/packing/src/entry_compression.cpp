@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "huge_pages.h"
 #include "packing_error.h"
 
 namespace app {
@@ -46,8 +47,8 @@ struct CompressorFree {
 
 // Random-looking content (already compressed data) gains nothing from the
 // Deflate search and costs it the most: when samples spread over a file do
-// not shrink, the file goes into stored Deflate blocks (level 0), which is
-// still a Deflate stream, of the same size the search would have found.
+// not shrink, the file goes into stored Deflate blocks, which are still a
+// Deflate stream, of the same size the search would have found.
 constexpr uint64_t kSampledFrom = 256 << 10;  // smaller files are compressed as they are
 constexpr std::size_t kSampleBytes = 16 << 10;
 constexpr uint64_t kSamples = 8;
@@ -77,6 +78,46 @@ bool LooksIncompressible(uint64_t size, ReadSample read_sample) {
   return compressed * 100 >= sampled * 99;
 }
 
+}  // namespace
+
+// Stored blocks are read from the file straight into their place in the
+// output, the CRC taken over each block while it is still in the cache: a
+// file that does not shrink costs one read, one CRC and, later, the copy
+// into the archive.
+CompressedEntry StoreFile(int fd, uint64_t size, const std::string& entry_name) {
+  CompressedEntry entry;
+  // Filled whole, so huge pages cost no memory here.
+  entry.deflated =
+      PageBuffer(static_cast<std::size_t>(StoredBound(size)), PageBuffer::Pages::kHuge);
+  uint8_t* out = entry.deflated.Data();
+  uint64_t offset = 0;
+  std::size_t written = 0;
+  uint32_t crc = 0;
+  for (;;) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<uint64_t>(kStoredBlockBytes, size - offset));
+    uint8_t* header = out + written;
+    uint8_t* block = header + kStoredHeaderBytes;
+    const std::size_t got = ReadAt(fd, block, wanted, offset, entry_name);
+    offset += got;
+    const bool last = got < wanted || offset == size;
+    header[0] = last ? 1 : 0;  // BFINAL, BTYPE 00
+    header[1] = static_cast<uint8_t>(got);
+    header[2] = static_cast<uint8_t>(got >> 8);
+    header[3] = static_cast<uint8_t>(~got);
+    header[4] = static_cast<uint8_t>(~got >> 8);
+    crc = libdeflate_crc32(crc, block, got);
+    written += kStoredHeaderBytes + got;
+    if (last) break;
+  }
+  entry.compressed_size = written;
+  entry.size = offset;
+  entry.crc = crc;
+  return entry;
+}
+
+namespace {
+
 CompressedEntry CompressWhole(int fd, uint64_t size, const std::string& entry_name) {
   PageBuffer input(static_cast<std::size_t>(size));
   const std::size_t length = ReadAt(fd, input.Data(), size, 0, entry_name);
@@ -84,12 +125,8 @@ CompressedEntry CompressWhole(int fd, uint64_t size, const std::string& entry_na
   static const uint8_t kNothing = 0;
   const uint8_t* content = length > 0 ? input.Data() : &kNothing;
 
-  const bool stored = LooksIncompressible(length, [&](uint64_t k, uint8_t* sample) {
-    std::memcpy(sample, input.Data() + SampleOffset(length, k), kSampleBytes);
-    return kSampleBytes;
-  });
   const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-      libdeflate_alloc_compressor(stored ? 0 : kDeflateLevel));
+      libdeflate_alloc_compressor(kDeflateLevel));
   if (!compressor) throw std::bad_alloc();
   CompressedEntry entry;
   entry.deflated = PageBuffer(libdeflate_deflate_compress_bound(compressor.get(), length));
@@ -102,12 +139,8 @@ CompressedEntry CompressWhole(int fd, uint64_t size, const std::string& entry_na
 }
 
 CompressedEntry CompressInPieces(int fd, uint64_t size, const std::string& entry_name) {
-  const bool stored = LooksIncompressible(size, [&](uint64_t k, uint8_t* sample) {
-    return ReadAt(fd, sample, kSampleBytes, SampleOffset(size, k), entry_name);
-  });
   z_stream stream{};
-  if (deflateInit2(&stream, stored ? 0 : kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::bad_alloc();
   const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&stream, deflateEnd);
 
@@ -141,11 +174,12 @@ CompressedEntry CompressInPieces(int fd, uint64_t size, const std::string& entry
 
 }  // namespace
 
-PageBuffer::PageBuffer(std::size_t capacity) : capacity_(capacity) {
+PageBuffer::PageBuffer(std::size_t capacity, Pages pages) : capacity_(capacity) {
   if (capacity == 0) return;
   void* data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (data == MAP_FAILED) throw std::bad_alloc();
   data_ = static_cast<uint8_t*>(data);
+  if (pages == Pages::kHuge) AskForHugePages(data_, capacity);
 }
 
 PageBuffer::~PageBuffer() {
@@ -178,6 +212,10 @@ uint64_t InputBytesFor(uint64_t size) {
   return size <= kWholeFileLimit ? size : kStreamPiece;
 }
 
+uint64_t StoredBound(uint64_t size) {
+  return size + kStoredHeaderBytes * (size / kStoredBlockBytes + 1);
+}
+
 uint64_t DeflatedBound(uint64_t size) {
   // Stored blocks of at least 5000 bytes cost 5 bytes each; zlib's own bound
   // for its default settings is below this too.
@@ -185,8 +223,12 @@ uint64_t DeflatedBound(uint64_t size) {
 }
 
 CompressedEntry CompressFile(int fd, uint64_t size, time_t mtime, const std::string& entry_name) {
-  CompressedEntry entry = size <= kWholeFileLimit ? CompressWhole(fd, size, entry_name)
-                                                  : CompressInPieces(fd, size, entry_name);
+  const bool incompressible = LooksIncompressible(size, [&](uint64_t k, uint8_t* sample) {
+    return ReadAt(fd, sample, kSampleBytes, SampleOffset(size, k), entry_name);
+  });
+  CompressedEntry entry = incompressible            ? StoreFile(fd, size, entry_name)
+                          : size <= kWholeFileLimit ? CompressWhole(fd, size, entry_name)
+                                                    : CompressInPieces(fd, size, entry_name);
   entry.mtime = mtime;
   return entry;
 }

@@ -15,8 +15,11 @@ namespace app {
 // entry being copied into the archive does not stay in memory twice.
 class PageBuffer {
  public:
+  // kHuge: in huge pages where the kernel can, for memory that is filled
+  // whole (partly filled, it would hold up to a huge page more).
+  enum class Pages { kNormal, kHuge };
   PageBuffer() = default;
-  explicit PageBuffer(std::size_t capacity);  // throws std::bad_alloc
+  explicit PageBuffer(std::size_t capacity, Pages pages = Pages::kNormal);  // throws std::bad_alloc
   ~PageBuffer();
   PageBuffer(PageBuffer&& other) noexcept;
   PageBuffer& operator=(PageBuffer&& other) noexcept;
@@ -57,6 +60,19 @@ uint64_t InputBytesFor(uint64_t size);
 
 // The most a compressed entry of `size` bytes can take.
 uint64_t DeflatedBound(uint64_t size);
+
+// A stored Deflate block: a 5-byte header (final flag and type 00, the
+// length and its complement) and at most 65535 bytes as they are.
+inline constexpr std::size_t kStoredHeaderBytes = 5;
+inline constexpr std::size_t kStoredBlockBytes = 65535;
+// What a file of `size` bytes takes in stored blocks.
+uint64_t StoredBound(uint64_t size);
+
+// Puts at most `size` bytes from the start of the open file `fd` (fewer if
+// it shrank meanwhile) into stored Deflate blocks, as CompressFile does for
+// a file whose samples do not shrink. Throws PackingError naming
+// `entry_name` when the file cannot be read.
+CompressedEntry StoreFile(int fd, uint64_t size, const std::string& entry_name);
 
 // Reads at most `size` bytes from the start of the open file `fd` (fewer if
 // it shrank meanwhile) and compresses them. Throws PackingError naming

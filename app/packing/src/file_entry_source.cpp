@@ -7,6 +7,8 @@
 namespace app {
 namespace {
 
+constexpr uint64_t kReleaseStep = uint64_t{256} << 10;
+
 class CompressedEntrySource {
  public:
   CompressedEntrySource(CompressedEntryFeed& feed, std::size_t index) : feed_(feed), index_(index) {
@@ -29,6 +31,7 @@ class CompressedEntrySource {
       case ZIP_SOURCE_OPEN:
         if (!source->Ready()) return -1;
         source->offset_ = 0;
+        source->released_ = 0;
         return 0;
       case ZIP_SOURCE_READ:
         return source->Read(data, length);
@@ -90,8 +93,13 @@ class CompressedEntrySource {
     const auto n = static_cast<std::size_t>(std::min<uint64_t>(length, compressed_size_ - offset_));
     std::memcpy(data, entry_->deflated.Data() + offset_, n);
     offset_ += n;
-    // What libzip has copied is in the archive now.
-    entry_->deflated.ReleaseBelow(static_cast<std::size_t>(offset_));
+    // What libzip has copied is in the archive now. It asks for a few
+    // kilobytes at a time; giving pages back costs every processor running
+    // this process a TLB flush, so it is done in larger steps.
+    if (offset_ - released_ >= kReleaseStep) {
+      entry_->deflated.ReleaseBelow(static_cast<std::size_t>(offset_));
+      released_ = offset_;
+    }
     return static_cast<zip_int64_t>(n);
   }
 
@@ -109,6 +117,7 @@ class CompressedEntrySource {
   bool copied_ = false;
   CompressedEntry* entry_ = nullptr;
   uint64_t offset_ = 0;
+  uint64_t released_ = 0;
   uint64_t size_ = 0;
   uint64_t compressed_size_ = 0;
   uint32_t crc_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "huge_pages.h"
 #include "packing_error.h"
 
 namespace app {
@@ -62,6 +63,7 @@ class InMemoryZip::Target {
       case ZIP_SOURCE_BEGIN_WRITE:
         target->writing_.clear();
         target->writing_.reserve(static_cast<std::size_t>(target->expected_size_));
+        AskForHugePages(target->writing_.data(), target->writing_.capacity());
         target->write_offset_ = 0;
         return 0;
       case ZIP_SOURCE_WRITE:

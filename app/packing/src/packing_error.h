@@ -4,12 +4,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/named_error.h"
+
 namespace app {
 
-class PackingError : public std::runtime_error {
+class PackingError : public std::runtime_error, public platform::NamedError {
  public:
   using std::runtime_error::runtime_error;
-  static const char* TypeName() { return "PackingError"; }
+  const char* TypeName() const noexcept override { return "PackingError"; }
 };
 
 // "<what> "<name>": <text of the system error `error_number`>"

@@ -52,8 +52,8 @@ const StandardError kStandardErrors[] = {
     {typeid(std::bad_exception), "std::bad_exception"},
 };
 
-// The class name of an error from outside the device library and the
-// standard library, e.g. "platform::DateError".
+// The class name of an error from outside this program and the standard
+// library.
 std::string DemangledName(const std::exception& error) {
   const char* mangled = typeid(error).name();
   int status = 0;
@@ -65,7 +65,7 @@ std::string DemangledName(const std::exception& error) {
 }  // namespace
 
 std::string ErrorTypeName(const std::exception& error) {
-  if (const auto* own = dynamic_cast<const DeviceError*>(&error)) return own->TypeName();
+  if (const auto* own = dynamic_cast<const platform::NamedError*>(&error)) return own->TypeName();
   for (const StandardError& known : kStandardErrors) {
     if (typeid(error) == known.type) return known.name;
   }

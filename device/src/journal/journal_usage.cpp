@@ -8,6 +8,7 @@
 #include "device/base/record_bytes.h"
 #include "device/pathvane_sivrek.h"
 #include "journal/journal_points.h"
+#include "journal/journal_time.h"
 
 namespace {
 
@@ -43,18 +44,32 @@ class DateFieldsKept {
   TDateTime good_;
 };
 
+// A time stamp as GoodDateTime judges it: local time for the fields, and
+// the UTC moment for order and span, since local time repeats an hour when
+// summer time ends.
+struct Moment {
+  TDateTime local = 0;
+  TDateTime utc = 0;
+};
+
 struct Usage {
   uint32_t used = 0;
   uint32_t capacity = 0;
   bool dated = false;  // both time stamps read and good
-  TDateTime first = 0;
-  TDateTime last = 0;
+  Moment first;
+  Moment last;
 };
 
 // A time stamp through GoodDateTime, on a copy of its bytes.
-bool LocalTime(TPathvaneSivrek& d, DATETIME stamp, TDateTime& local) {
-  return d.GoodDateTime(stamp.Year, stamp.Month, stamp.Day, stamp.Hour, stamp.Minute, stamp.Second,
-                        local);
+bool GoodMoment(TPathvaneSivrek& d, JournalTime& time, DATETIME stamp, Moment& moment) {
+  return GoodDateTimeAt(d, time, stamp.Year, stamp.Month, stamp.Day, stamp.Hour, stamp.Minute,
+                        stamp.Second, moment.local, &moment.utc);
+}
+
+bool GoodMoments(TPathvaneSivrek& d, DATETIME first, DATETIME last, Usage& usage) {
+  JournalTime time;
+  const bool first_good = GoodMoment(d, time, first, usage.first);
+  return GoodMoment(d, time, last, usage.last) && first_good;
 }
 
 bool SivrekUsage(TPathvaneSivrek& d, Usage& usage) {
@@ -84,8 +99,7 @@ bool SivrekUsage(TPathvaneSivrek& d, Usage& usage) {
   }
   const EEPROM_data& ee = d.SivrekEE;
   const DATETIME last{ee.Year, ee.Month, ee.Day, ee.Hour, ee.Minute, ee.Second};
-  const bool first_good = LocalTime(d, first, usage.first);
-  usage.dated = LocalTime(d, last, usage.last) && first_good;
+  usage.dated = GoodMoments(d, first, last, usage);
   return true;
 }
 
@@ -105,8 +119,7 @@ bool PathvaneUsage(TPathvaneSivrek& d, Usage& usage) {
   const DATETIME first{trip.StartYear, trip.StartMonth,  trip.StartDay,
                        trip.StartHour, trip.StartMinute, 0};
   const DATETIME last{ee.LastYear, ee.LastMonth, ee.LastDay, ee.LastHour, ee.LastMinute, 0};
-  const bool first_good = LocalTime(d, first, usage.first);
-  usage.dated = LocalTime(d, last, usage.last) && first_good;
+  usage.dated = GoodMoments(d, first, last, usage);
   return true;
 }
 
@@ -130,10 +143,10 @@ float TPathvaneSivrek::TripbookUsage() {
   }
   const auto percentage = static_cast<float>(static_cast<double>(usage.used) /
                                              static_cast<double>(usage.capacity) * 100.0);
-  if (usage.dated && usage.first != 0 && usage.last > usage.first) {
-    TripbookFirstTrip = usage.first;
-    TripbookLastTrip = usage.last;
-    const double span = usage.last - usage.first;
+  if (usage.dated && usage.first.local != 0 && usage.last.utc > usage.first.utc) {
+    TripbookFirstTrip = usage.first.local;
+    TripbookLastTrip = usage.last.local;
+    const double span = usage.last.utc - usage.first.utc;
     if (span >= kShortestSpanDays && usage.used > 0 && usage.used < usage.capacity) {
       const double left = std::trunc(static_cast<double>(usage.capacity - usage.used) * span /
                                      static_cast<double>(usage.used));

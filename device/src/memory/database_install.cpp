@@ -13,6 +13,7 @@
 #include "device/pathvane_sivrek.h"
 #include "memory/database_texts.h"
 #include "memory/flash_texts.h"
+#include "memory/install_refusal.h"
 #include "platform/clock.h"
 
 namespace {
@@ -81,28 +82,21 @@ bool TPathvaneSivrek::InstallSivrekDatabase(DatabaseListStruct& entry, bool Incl
     const uint64_t grown = top + slots * kCamRecordSize;
     // A database that is itself larger than the flash cannot be installed, whatever is reserved.
     if (flashsize < top) {
-      ShowMemo(database_texts::TooLarge(grown, flashsize));
-      return false;
+      return RefuseInstall(*this, database_texts::TooLarge(grown, flashsize));
     }
     // Slots that do not fit are refused as such, before the size of the grown image is judged.
     // When that size will be refused anyway, the reserve is tried on a copy, so that a refusal
     // leaves the entry's image as it was.
-    if (slots > INT32_MAX) {
-      ShowMemo(no_room);
-      return false;
-    }
+    if (slots > INT32_MAX) return RefuseInstall(*this, no_room);
     if (flashsize < grown) {
       std::vector<uint8_t> trial(entry.buffer);
-      if (!ReserveSivrekSpeedcamMemory(trial, static_cast<int32_t>(slots), entry.memsize)) {
-        ShowMemo(no_room);
-      } else {
-        ShowMemo(database_texts::TooLarge(grown, flashsize));
-      }
-      return false;
+      return RefuseInstall(
+          *this, ReserveSivrekSpeedcamMemory(trial, static_cast<int32_t>(slots), entry.memsize)
+                     ? database_texts::TooLarge(grown, flashsize)
+                     : no_room);
     }
     if (!ReserveSivrekSpeedcamMemory(image, static_cast<int32_t>(slots), entry.memsize)) {
-      ShowMemo(no_room);
-      return false;
+      return RefuseInstall(*this, no_room);
     }
     top = grown;
     entry.TopAddress = static_cast<uint32_t>(top);
@@ -113,8 +107,7 @@ bool TPathvaneSivrek::InstallSivrekDatabase(DatabaseListStruct& entry, bool Incl
       const MapDataStruct& cam = SivrekFlashRecord.Cam;
       const uint64_t first = uint64_t{cam.Start} + uint64_t{cam.Records} * kCamRecordSize;
       if (first + personal.size() * kCamRecordSize > uint64_t{cam.Stop} + 1) {
-        ShowMemo(no_room);
-        return false;
+        return RefuseInstall(*this, no_room);
       }
       for (std::size_t k = 0; k < personal.size(); ++k) {
         const auto bytes = RecordBytes(personal[k]);
@@ -123,10 +116,7 @@ bool TPathvaneSivrek::InstallSivrekDatabase(DatabaseListStruct& entry, bool Incl
       }
     }
   }
-  if (flashsize < top) {
-    ShowMemo(database_texts::TooLarge(top, flashsize));
-    return false;
-  }
+  if (flashsize < top) return RefuseInstall(*this, database_texts::TooLarge(top, flashsize));
 
   if (!LoadSivrekEE(true)) return false;
   const EEPROM_data loaded = SivrekEE;

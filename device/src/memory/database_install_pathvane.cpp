@@ -12,6 +12,7 @@
 #include "device/memory/position_conversions.h"
 #include "device/pathvane_sivrek.h"
 #include "memory/database_texts.h"
+#include "memory/install_refusal.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ bool TPathvaneSivrek::InstallPathvaneDatabase(DatabaseListStruct& entry, bool In
 
   if (flashsize < top || static_cast<uint64_t>(std::max(MaxCam, 0)) < max_pos ||
       max_pos > UINT16_MAX || first + personal.size() * kRecordSize > image.size()) {
-    ShowMemo(database_texts::TooLarge(top, flashsize));
-    return false;
+    return RefuseInstall(*this, database_texts::TooLarge(top, flashsize));
   }
 
   for (std::size_t k = 0; k < personal.size(); ++k) {

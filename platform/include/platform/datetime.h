@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <exception>
 
+#include "platform/named_error.h"
+
 using TDateTime = double;
 
 namespace platform {
@@ -54,9 +56,10 @@ int64_t DateTimeToUnix(TDateTime utc);
 TDateTime UtcToLocal(TDateTime utc);
 TDateTime LocalToUtc(TDateTime local);
 
-class DateError : public std::exception {
+class DateError : public std::exception, public NamedError {
  public:
   const char* what() const noexcept override { return "invalid date or time"; }
+  const char* TypeName() const noexcept override { return "DateError"; }
 };
 
 }  // namespace platform

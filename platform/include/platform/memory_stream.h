@@ -18,6 +18,10 @@ class MemoryStream {
   // Writes at the position, growing the stream as needed.
   void Write(const void* buffer, std::size_t count);
   void Write(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
+  // Writes `bytes` at the position and leaves `bytes` empty, its memory
+  // given back. An empty stream at position 0 takes the bytes over without
+  // copying them, so they are never held twice.
+  void Write(std::vector<uint8_t>&& bytes);
 
   std::size_t Position() const { return position_; }
   // Positions past the end are allowed; a later write fills the gap with zeros.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <map>
 #include <utility>
 
@@ -16,6 +17,16 @@
 
 namespace platform {
 namespace {
+
+// The number of a "content-length:" header line; 0 when it is not one.
+std::size_t AnnouncedLength(const std::string& lower_line) {
+  const std::size_t start = lower_line.find_first_not_of(" \t", lower_line.find(':') + 1);
+  if (start == std::string::npos) return 0;
+  std::size_t length = 0;
+  const auto [end, error] =
+      std::from_chars(lower_line.data() + start, lower_line.data() + lower_line.size(), length);
+  return error == std::errc{} ? length : 0;
+}
 
 constexpr int kMaxAuthRounds = 3;
 // CURL_SSLVERSION_MAX_TLSv1_3, computed in long to stay clear of enum arithmetic.
@@ -174,6 +185,11 @@ struct HttpClient::Impl {
       if (lower.rfind("www-authenticate:", 0) == 0 || lower.rfind("proxy-authenticate:", 0) == 0) {
         const std::size_t colon = line.find(':');
         if (self->challenge.empty()) self->challenge = line.substr(colon + 1);
+      } else if (lower.rfind("content-length:", 0) == 0) {
+        // Room for the announced body, so that it does not move while it
+        // arrives; a longer announcement fails the request anyway.
+        const std::size_t length = AnnouncedLength(lower);
+        if (length <= self->max_body) self->response.Body.reserve(length);
       }
     }
     return bytes;
@@ -214,7 +230,7 @@ long HttpClient::Get(const std::string& url, MemoryStream& stream, std::size_t m
   exchange.Url = url;
   exchange.MaxBody = max_body;
   HttpResponse response = Execute(exchange);
-  stream.Write(response.Body.data(), response.Body.size());
+  stream.Write(std::move(response.Body));
   return response.Status;
 }
 

@@ -107,6 +107,7 @@ TEST_F(InstallPathvaneTest, MorePositionsThanTheUnitHoldsAreRefusedAndTheImageKe
   EXPECT_FALSE(Device().InstallDatabase(0, true, 0));
   EXPECT_EQ(memo_.lines.back(), "Databasen ryms inte i minnet, databasens storlek: " +
                                     std::to_string(top + 10) + " tillgängligt: 540672");
+  EXPECT_EQ(Device().ErrorString, memo_.lines.back());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), Device().DatabaseList[0].buffer.begin()));
   EXPECT_EQ(Device().DatabaseList[0].buffer[top], 0xFF);
   EXPECT_EQ(unit.Flash(), before);

@@ -223,6 +223,11 @@ TEST_P(InstallBadImageTest, RefusedBeforeTheUnitIsWritten) {
   EXPECT_FALSE(Device().InstallDatabase(0, c.keep, c.reserve));
   ASSERT_FALSE(memo_.lines.empty());
   EXPECT_EQ(memo_.lines.back(), c.memo);
+  // What a host reads afterwards names the same reason: the refusal itself, or for a damaged
+  // image the check's finding that the memo quotes.
+  const std::string damaged = "Databasen är skadad, internt fel, fel: ";
+  EXPECT_EQ(Device().ErrorString,
+            c.memo.starts_with(damaged) ? c.memo.substr(damaged.size()) : c.memo);
   if (c.whole) {
     const DatabaseListStruct& entry = Device().DatabaseList[0];
     EXPECT_TRUE(std::equal(c.image.begin(), c.image.end(), entry.buffer.begin()));

@@ -6,9 +6,13 @@
 #include <thread>
 #include <vector>
 
+#include "device/base/convert_error.h"
 #include "device/base/device_error.h"
+#include "device/server/ftp_client.h"
 #include "device_object_fixture.h"
 #include "platform/datetime.h"
+#include "platform/net/net_error.h"
+#include "service/rest_error.h"
 
 namespace {
 
@@ -46,6 +50,18 @@ class UnitGoneError : public DeviceError {
   explicit UnitGoneError(const std::string& message) : DeviceError("UnitGoneError", message) {}
 };
 
+}  // namespace
+
+// An error type from outside this program carries no name of its own.
+namespace elsewhere {
+class ForeignError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+}  // namespace elsewhere
+
+namespace {
+
 struct ThrowCase {
   const char* name;
   std::function<void()> work;
@@ -74,19 +90,38 @@ TEST_P(RunAsyncErrorTest, ErrorBecomesMinus99WithTypeNameAndMessageAndOnDoneRuns
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, RunAsyncErrorTest,
-    ::testing::Values(ThrowCase{"OwnError", [] { throw UnitGoneError("Enheten svarar inte"); },
-                                "UnitGoneError: Enheten svarar inte"},
-                      ThrowCase{"OwnBaseError", [] { throw DeviceError("fel"); },
-                                "DeviceError: fel"},
-                      ThrowCase{"OutOfRange", [] { throw std::out_of_range("index 3"); },
-                                "std::out_of_range: index 3"},
-                      ThrowCase{"RuntimeError", [] { throw std::runtime_error("borta"); },
-                                "std::runtime_error: borta"},
-                      ThrowCase{"InvalidArgument", [] { throw std::invalid_argument("x"); },
-                                "std::invalid_argument: x"},
-                      ThrowCase{"OtherLibraryError", [] { platform::EncodeDate(2023, 2, 30); },
-                                "platform::DateError: invalid date or time"},
-                      ThrowCase{"NotAnException", [] { throw 42; }, "Exception: okänt fel"}),
+    ::testing::Values(
+        ThrowCase{"OwnError", [] { throw UnitGoneError("Enheten svarar inte"); },
+                  "UnitGoneError: Enheten svarar inte"},
+        ThrowCase{"OwnBaseError", [] { throw DeviceError("fel"); }, "DeviceError: fel"},
+        ThrowCase{"OutOfRange", [] { throw std::out_of_range("index 3"); },
+                  "std::out_of_range: index 3"},
+        ThrowCase{"RuntimeError", [] { throw std::runtime_error("borta"); },
+                  "std::runtime_error: borta"},
+        ThrowCase{"InvalidArgument", [] { throw std::invalid_argument("x"); },
+                  "std::invalid_argument: x"},
+        ThrowCase{"DateError", [] { platform::EncodeDate(2023, 2, 30); },
+                  "DateError: invalid date or time"},
+        ThrowCase{"ConvertError", [] { throw ConvertError("'12x' is no number"); },
+                  "ConvertError: '12x' is no number"},
+        ThrowCase{"NetError", [] { throw platform::NetError("nät"); }, "NetError: nät"},
+        ThrowCase{"HttpTransportError",
+                  [] { throw platform::HttpTransportError("Connection refused"); },
+                  "HttpTransportError: Connection refused"},
+        ThrowCase{"AnswerTooLargeError", [] { throw platform::AnswerTooLargeError("over 4 MiB"); },
+                  "AnswerTooLargeError: over 4 MiB"},
+        ThrowCase{"CertificateRefusedError",
+                  [] { throw platform::CertificateRefusedError("fel utfärdare"); },
+                  "CertificateRefusedError: fel utfärdare"},
+        ThrowCase{"RestServerError", [] { throw service::RestServerError("Access violation"); },
+                  "RestServerError: Access violation"},
+        ThrowCase{"RestAnswerError", [] { throw service::RestAnswerError("no result"); },
+                  "RestAnswerError: no result"},
+        ThrowCase{"FtpError", [] { throw service::FtpError("530 Login incorrect"); },
+                  "FtpError: 530 Login incorrect"},
+        ThrowCase{"ForeignError", [] { throw elsewhere::ForeignError("annat"); },
+                  "elsewhere::ForeignError: annat"},
+        ThrowCase{"NotAnException", [] { throw 42; }, "Exception: okänt fel"}),
     [](const ::testing::TestParamInfo<ThrowCase>& case_info) { return case_info.param.name; });
 
 TEST_F(RunAsyncTest, ClosuresFromOneWorkerRunInPostingOrderBeforeOnDone) {

@@ -8,12 +8,14 @@
 #include <string>
 #include <utility>
 
+#include "platform/named_error.h"
+
 // Base of the device library's own errors. Each kind passes its own name,
 // which is what reports show; the name never depends on the compiler.
-class DeviceError : public std::runtime_error {
+class DeviceError : public std::runtime_error, public platform::NamedError {
  public:
   explicit DeviceError(const std::string& message) : DeviceError("DeviceError", message) {}
-  const std::string& TypeName() const { return type_name_; }
+  const char* TypeName() const noexcept override { return type_name_.c_str(); }
 
  protected:
   DeviceError(std::string type_name, const std::string& message)
@@ -23,6 +25,7 @@ class DeviceError : public std::runtime_error {
   std::string type_name_;
 };
 
-// "TypeName" of a DeviceError; the standard name ("std::out_of_range") of a
+// The name an error of this program carries (platform::NamedError, among
+// them every DeviceError); the standard name ("std::out_of_range") of a
 // standard library error; the demangled class name of any other error.
 std::string ErrorTypeName(const std::exception& error);

@@ -12,13 +12,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/named_error.h"
+
 namespace service {
 
 // The connection or the login failed.
-class FtpError : public std::runtime_error {
+class FtpError : public std::runtime_error, public platform::NamedError {
  public:
   using std::runtime_error::runtime_error;
-  const char* TypeName() const noexcept { return "FtpError"; }
+  const char* TypeName() const noexcept override { return "FtpError"; }
 };
 
 class TIdFTP {

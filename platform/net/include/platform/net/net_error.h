@@ -5,12 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/named_error.h"
+
 namespace platform {
 
-class NetError : public std::runtime_error {
+class NetError : public std::runtime_error, public NamedError {
  public:
   using std::runtime_error::runtime_error;
-  virtual const char* TypeName() const noexcept { return "NetError"; }
+  const char* TypeName() const noexcept override { return "NetError"; }
 };
 
 // The request did not complete: name resolution, connection, TLS, time-out,
