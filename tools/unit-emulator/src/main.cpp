@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "replay_command.h"
 #include "unit_emulator/emulated_unit.h"
 #include "unit_emulator/hex.h"
 #include "unit_emulator/pty_unit.h"
@@ -53,6 +54,7 @@ class LoggingBehaviour : public ue::ScriptedBehaviour {
 int Usage() {
   std::cerr << "usage: tripbook-unit-emulator --kind KIND [options]\n"
                "       tripbook-unit-emulator [--answer TRIGGER=ANSWER]... [--vanish-after MS]\n"
+               "       tripbook-unit-emulator --replay TRACE [--real-time] [--quiet-limit MS]\n"
                "kinds: sivrek-32mbit sivrek-64mbit sivrek-pic32 pathvane pathvane-ftdi-9600\n"
                "       pathvane-ftdi-4800\n"
                "  --flash FILE        flash image loaded at address 0 (the rest is erased, 0xFF)\n"
@@ -64,7 +66,12 @@ int Usage() {
                "  --stale-flags HEX   error flags already raised at power-on (Sivrek)\n"
                "  --log               print every command heard\n"
                "  --answer            hexadecimal; answer when the host's bytes end with TRIGGER\n"
-               "  --vanish-after MS   pull the plug after this many milliseconds\n";
+               "  --vanish-after MS   pull the plug after this many milliseconds\n"
+               "  --replay TRACE      play the unit's side of a session trace; exit 0 when it ran\n"
+               "                      to its end, 1 for a bad trace, 3 at a difference, 4 when\n"
+               "                      the host stopped early (a trace holds the unit's content)\n"
+               "  --real-time         keep the recorded gaps before each answer\n"
+               "  --quiet-limit MS    give up when the host is silent this long (default 30000)\n";
   return 2;
 }
 
@@ -105,6 +112,9 @@ struct Options {
   bool log = false;
   std::vector<std::string> answers;
   int vanish_after_ms = -1;
+  std::string replay;
+  bool real_time = false;
+  int quiet_limit_ms = 0;
 };
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o) {
@@ -148,6 +158,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o) {
       o.log = true;
     } else if (a == "--answer" && has_value) {
       o.answers.push_back(args[++i]);
+    } else if (a == "--replay" && has_value) {
+      o.replay = args[++i];
+    } else if (a == "--real-time") {
+      o.real_time = true;
+    } else if (a == "--quiet-limit" && has_value) {
+      if (!ParseNumber(args[++i], o.quiet_limit_ms) || o.quiet_limit_ms <= 0) return false;
     } else if (a == "--vanish-after" && has_value) {
       if (!ParseNumber(args[++i], o.vanish_after_ms)) return false;
     } else {
@@ -226,5 +242,9 @@ int main(int argc, char** argv) {
   action.sa_handler = OnSignal;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  if (!options.replay.empty()) {
+    if (options.kind) return Usage();
+    return ue::RunReplay(options.replay, options.real_time, options.quiet_limit_ms, g_stop);
+  }
   return options.kind ? RunUnit(options) : RunScript(options);
 }
