@@ -20,6 +20,7 @@
 
 #include "replay_command.h"
 #include "unit_emulator/emulated_unit.h"
+#include "unit_emulator/gps_receivers.h"
 #include "unit_emulator/hex.h"
 #include "unit_emulator/pty_unit.h"
 #include "unit_emulator/scripted_behaviour.h"
@@ -65,6 +66,7 @@ int Usage() {
                "  --tripbook --paystation --gprs --wifi-ble --no-cam   Sivrek options\n"
                "  --stale-flags HEX   error flags already raised at power-on (Sivrek)\n"
                "  --log               print every command heard\n"
+               "  --gps MAKE          a GPS receiver behind the unit: mediatek, skytraq, nemerix\n"
                "  --answer            hexadecimal; answer when the host's bytes end with TRIGGER\n"
                "  --vanish-after MS   pull the plug after this many milliseconds\n"
                "  --replay TRACE      play the unit's side of a session trace; exit 0 when it ran\n"
@@ -110,6 +112,7 @@ struct Options {
   ue::SivrekOptions sivrek;
   uint8_t stale_flags = 0;
   bool log = false;
+  std::optional<ue::ReceiverMake> gps;
   std::vector<std::string> answers;
   int vanish_after_ms = -1;
   std::string replay;
@@ -154,6 +157,17 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o) {
       o.sivrek.cam = false;
     } else if (a == "--stale-flags" && has_value) {
       if (!ParseNumber(args[++i], o.stale_flags, 16)) return false;
+    } else if (a == "--gps" && has_value) {
+      const std::string& make = args[++i];
+      if (make == "mediatek") {
+        o.gps = ue::ReceiverMake::kMediaTek;
+      } else if (make == "skytraq") {
+        o.gps = ue::ReceiverMake::kSkyTraq;
+      } else if (make == "nemerix") {
+        o.gps = ue::ReceiverMake::kNemeriX;
+      } else {
+        return false;
+      }
     } else if (a == "--log") {
       o.log = true;
     } else if (a == "--answer" && has_value) {
@@ -188,6 +202,10 @@ int RunUnit(const Options& o) {
   if (!o.flash.empty() && !unit.LoadFlash(o.flash)) {
     std::cerr << "cannot load " << o.flash << " (missing, or larger than the flash)\n";
     return 1;
+  }
+  if (o.gps) {
+    unit.Model().SetPassThroughPeer(
+        std::make_shared<ue::GpsReceiver>(ue::ReceiverSettings{*o.gps}));
   }
   std::cout << "device " << unit.Path() << " (" << unit.SlavePath() << ")" << std::endl;
   size_t shown = 0;

@@ -83,6 +83,14 @@ class SessionReplay::Player {
       case TraceEventKind::kWrite: {
         while (!host_.empty() && offset_ < e.bytes.size()) {
           const uint8_t got = host_.front();
+          if (got != e.bytes[offset_] && NextIsFlush() && NextWriteStartsWith(got)) {
+            // The host's flush right after this write took the rest of it off the line (a
+            // pseudo-terminal drops what the other side has not read yet), and its notice
+            // merged with the one before: the host is already at its next write.
+            Advance(e);
+            merged_flush_ = true;
+            return std::nullopt;
+          }
           if (got != e.bytes[offset_]) {
             return ReplayResult{ReplayOutcome::kDifference,
                                 Where(e) + ": offset " + std::to_string(offset_) + ": expected " +
@@ -121,7 +129,9 @@ class SessionReplay::Player {
       case TraceEventKind::kOpen:
       case TraceEventKind::kSpeed:
       case TraceEventKind::kClear:
-        if (flushes_ > 0) {
+        if (merged_flush_) {
+          // Already passed: see the write before.
+        } else if (flushes_ > 0) {
           --flushes_;
         } else if (host_.empty()) {
           return Wait(&e);
@@ -147,6 +157,7 @@ class SessionReplay::Player {
   }
 
   void Advance(const TraceEvent& e) {
+    if (e.kind == TraceEventKind::kWrite || e.kind == TraceEventKind::kRead) merged_flush_ = false;
     ++i_;
     offset_ = 0;
     anchor_real_ = Clock::now();
@@ -158,6 +169,16 @@ class SessionReplay::Player {
     for (size_t k = i_ + 1; k < events_.size(); ++k) {
       if (events_[k].kind == TraceEventKind::kTimeouts) continue;
       return IsFlushEvent(events_[k].kind);
+    }
+    return false;
+  }
+
+  // Whether the first write after the flushes that follow the current event begins with `byte`.
+  bool NextWriteStartsWith(uint8_t byte) const {
+    for (size_t k = i_ + 1; k < events_.size(); ++k) {
+      const TraceEvent& next = events_[k];
+      if (next.kind == TraceEventKind::kWrite) return next.bytes.front() == byte;
+      if (!IsFlushEvent(next.kind) && next.kind != TraceEventKind::kTimeouts) return false;
     }
     return false;
   }
@@ -267,6 +288,8 @@ class SessionReplay::Player {
   size_t offset_ = 0;  // bytes of the current write already matched
   std::deque<uint8_t> host_;
   int flushes_ = 0;
+  // The flushes between the last write and the next need no notice of their own.
+  bool merged_flush_ = false;
   bool host_open_ = false;
   bool seen_host_ = false;
   Clock::time_point last_activity_;
