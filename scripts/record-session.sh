@@ -7,6 +7,8 @@
 # file of write-flash), then makes the case with scripts/session-case.sh and checks that the
 # replay printed what the recorded run printed.
 set -euo pipefail
+# The corpus runs in UTC (the journal shows local times).
+export TZ=UTC
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TBF_BUILD:-$root/build/dev}"
 emulator="$build/tools/unit-emulator/tripbook-unit-emulator"

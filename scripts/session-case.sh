@@ -7,6 +7,8 @@
 # its exit status as expected-status). Check expected.json before committing the case.
 # Uses the dev build (cmake --build --preset dev).
 set -euo pipefail
+# The corpus runs in UTC (the journal shows local times).
+export TZ=UTC
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TBF_BUILD:-$root/build/dev}"
 emulator="$build/tools/unit-emulator/tripbook-unit-emulator"
