@@ -239,3 +239,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace sessions_test
+
+namespace sessions_test {
+namespace {
+
+// The identify session with the unit's first answer recorded 5 s after the host asked.
+std::string LateAnswerTrace() {
+  const std::string text =
+      ReadWholeFile(std::string(SESSIONS_DIR) + "/sivrek-32mbit-identify/session.trace");
+  std::string shifted;
+  bool late = false;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line[0] != '#') {
+      const size_t space = line.find(' ');
+      if (line.compare(space, 6, " read ") == 0) late = true;
+      if (late)
+        line = std::to_string(std::stoll(line.substr(0, space)) + 5000000) + line.substr(space);
+    }
+    shifted += line + "\n";
+  }
+  return shifted;
+}
+
+TEST(ReplayTiming, RealTimeKeepsAGapTheHostTimesOutOnAndTheFastReplayDoesNot) {
+  cli_test::TestFolder folder;
+  const std::string text = LateAnswerTrace();
+  WriteText(folder.File("late.trace"), text);
+  const Replayed fast = Replay(folder.File("late.trace"), ReplayArguments(text), folder.File(""));
+  EXPECT_EQ(fast.emulator.status, 0) << fast.emulator.err;
+  EXPECT_EQ(fast.host.status, 0) << fast.host.err;
+
+  cli_test::ChildProcess emulator(
+      {"--replay", folder.File("late.trace"), "--real-time", "--quiet-limit", "5000"}, false,
+      UNIT_EMULATOR);
+  ASSERT_TRUE(
+      emulator.ReadUntil([&] { return emulator.Out().find('\n') != std::string::npos; }, 10000));
+  const std::string port = emulator.Out().substr(7, emulator.Out().find('\n') - 7);
+  std::vector<std::string> args = {"--port", port};
+  const std::vector<std::string> recorded = ReplayArguments(text);
+  args.insert(args.end(), recorded.begin(), recorded.end());
+  const cli_test::Finished host = cli_test::RunTripbookUnit(args);
+  // The answer came after the host's read allowance: the host went on without it.
+  EXPECT_NE(host.status, 0) << host.out;
+  const cli_test::Finished replay = emulator.Wait(60000);
+  EXPECT_NE(replay.status, 0) << replay.err;
+}
+
+}  // namespace
+}  // namespace sessions_test
