@@ -30,6 +30,7 @@ constexpr int kWaitSliceMs = 50;
 constexpr int kHangUpPollMs = 2;
 // A speed the host has set shows on the slave side soon after its flush is seen.
 constexpr auto kSpeedSettle = std::chrono::milliseconds(1000);
+constexpr int64_t kLongestGapUs = int64_t{86400} * 1000000;
 
 bool IsFlushEvent(TraceEventKind kind) {
   return kind == TraceEventKind::kOpen || kind == TraceEventKind::kSpeed ||
@@ -114,8 +115,9 @@ class SessionReplay::Player {
       }
       case TraceEventKind::kRead:
         if (options_.real_time) {
-          const Clock::time_point due =
-              anchor_real_ + std::chrono::microseconds(e.time_us - anchor_us_);
+          // A damaged trace may hold any gap; a day is more than any session waits.
+          const Clock::time_point due = anchor_real_ + std::chrono::microseconds(std::min(
+                                                           e.time_us - anchor_us_, kLongestGapUs));
           while (Clock::now() < due) {
             if (stop_) return std::nullopt;
             Pump(static_cast<int>(std::clamp<int64_t>(
