@@ -3,6 +3,7 @@
 #include "unit_emulator/session_trace.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -286,6 +287,37 @@ TEST(ReplayTiming, RealTimeKeepsAGapTheHostTimesOutOnAndTheFastReplayDoesNot) {
   EXPECT_NE(host.status, 0) << host.out;
   const cli_test::Finished replay = emulator.Wait(60000);
   EXPECT_NE(replay.status, 0) << replay.err;
+}
+
+}  // namespace
+}  // namespace sessions_test
+
+namespace sessions_test {
+namespace {
+
+TEST(TraceRecording, KilledHostLeavesWholeLinesUpToTheCut) {
+  ue::EmulatedUnit unit(ue::UnitKind::kSivrek32Mbit);
+  cli_test::TestFolder folder;
+  const std::string file = folder.File("killed.trace");
+  cli_test::ChildProcess host({"--port", unit.Path(), "--no-progress", "--trace", file,
+                               "read-flash", "0", "4325376", "-o", folder.File("flash.bin")});
+  // Well into the transfer: many reads of the flash recorded.
+  const bool underway = host.ReadUntil(
+      [&] {
+        std::error_code ignored;
+        return fs::file_size(file, ignored) > 200000 && !ignored;
+      },
+      60000);
+  host.Signal(SIGKILL);
+  host.Wait(10000);
+  ASSERT_TRUE(underway);
+  const std::string text = ReadText(file);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const ue::SessionTrace trace = ParseOrFail(text);
+  ASSERT_FALSE(trace.events.empty());
+  EXPECT_EQ(trace.events.front().kind, ue::TraceEventKind::kOpen);
+  EXPECT_NE(trace.events.back().kind, ue::TraceEventKind::kClose);
 }
 
 }  // namespace

@@ -78,8 +78,12 @@ std::unique_ptr<SessionTraceFile> SessionTraceFile::Create(const std::string& pa
     error = path + ": " + std::strerror(errno);
     return nullptr;
   }
+  // Unbuffered: each line goes out in one write call, so a process killed at any moment
+  // leaves whole lines behind.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   std::unique_ptr<SessionTraceFile> trace(new SessionTraceFile(file, platform::MonotonicUs()));
-  trace->WriteLine(kFormatLine);
+  std::string first = kFormatLine;
+  trace->WriteLine(first);
   trace->Note("program", program);
   trace->Note("date", UtcNowText());
   trace->Note("command", command_line);
@@ -104,7 +108,8 @@ bool SessionTraceFile::WriteFailed() const {
 
 void SessionTraceFile::Note(const std::string& key, const std::string& value) {
   std::lock_guard lock(mutex_);
-  WriteLine("# " + OneLine(key) + ": " + OneLine(value));
+  std::string line = "# " + OneLine(key) + ": " + OneLine(value);
+  WriteLine(line);
 }
 
 void SessionTraceFile::PortOpened(const std::string& path, bool ftdi, uint32_t baud) {
@@ -186,11 +191,10 @@ void SessionTraceFile::Bytes(const char* name, const uint8_t* bytes, std::size_t
   WriteLine(line_);
 }
 
-void SessionTraceFile::WriteLine(const std::string& line) {
-  // One line, then straight to the kernel: a crash after this call loses nothing of it.
-  const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
-                       std::fputc('\n', file_) != EOF && std::fflush(file_) == 0;
-  if (!written) failed_ = true;
+void SessionTraceFile::WriteLine(std::string& line) {
+  // The whole line with its end in one call, straight to the kernel.
+  line += '\n';
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) failed_ = true;
 }
 
 std::string TraceCommandLine(const std::vector<std::string>& args) {

@@ -55,7 +55,8 @@ class SessionTraceFile final : public TNorcomTrace {
   // One event line: time, name, then `rest` (may be empty).
   void Event(const char* name, const std::string& rest);
   void Bytes(const char* name, const uint8_t* bytes, std::size_t count);
-  void WriteLine(const std::string& line);
+  // Adds the line's end to `line` and writes it.
+  void WriteLine(std::string& line);
 
   mutable std::mutex mutex_;
   std::FILE* file_;
