@@ -117,7 +117,7 @@ void Session::OpenUnit(bool offline_allowed, bool ignore_old_errors) {
                          "(Sivrek " + std::to_string(d.SivrekAttachError) + ", Pathvane " +
                          std::to_string(d.PathvaneAttachError) + ")");
   }
-  if (trace_) trace_->Note("unit", TraceUnitDescription(d));
+  if (trace_) trace_->Note("unit", host::TraceUnitDescription(d));
 }
 
 void Session::CheckFlashImageSize(std::size_t size, const std::string& what) const {

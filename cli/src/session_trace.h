@@ -2,10 +2,8 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
-#include "device/link/session_trace_file.h"
-#include "device/pathvane_sivrek.h"
+#include "host/session_trace.h"
 
 namespace cli {
 
@@ -14,7 +12,5 @@ struct GlobalOptions;
 // The --trace file with its header, handed to the serial port; nothing without --trace.
 // Throws CommandFailure when the file cannot be written.
 std::unique_ptr<SessionTraceFile> StartSessionTrace(const GlobalOptions& options);
-// What the trace's "unit" line says about an identified unit.
-std::string TraceUnitDescription(const TPathvaneSivrek& device);
 
 }  // namespace cli
