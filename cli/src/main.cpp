@@ -27,6 +27,10 @@ void AddGlobalOptions(CLI::App& app, cli::GlobalOptions& options) {
                  "host program code recorded by database installation (default 4)")
       ->check(CLI::Range(0, 255));
   app.add_flag("--no-progress", options.no_progress, "never draw the progress bar");
+  app.add_option("--trace", options.trace_file,
+                 "record the session with the unit to FILE (docs/session-trace.md); the trace "
+                 "holds what the unit sent, its journal and positions included, and is written "
+                 "only when this option is given");
   host::AddOfflineOptions(app, options.offline);
   host::AddServerOptions(app, options.connection);
 }
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "tripbook-unit " TBF_VERSION);
   cli::GlobalOptions options;
   AddGlobalOptions(app, options);
+  options.arguments.assign(argv, argv + argc);
 
   std::vector<std::unique_ptr<cli::Command>> commands;
   for (const cli::CommandFactory& factory : cli::CommandFactories()) commands.push_back(factory());

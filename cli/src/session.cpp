@@ -103,6 +103,7 @@ void Session::OpenUnit(bool offline_allowed, bool ignore_old_errors) {
   if (!offline.memory.empty()) throw UsageError("--memory goes with --pathvane-id");
   const std::string& port = options_.connection.port;
   port_search_ = host::UsePort(options_.connection);
+  if (!trace_) trace_ = StartSessionTrace(options_);
   TPathvaneSivrek& d = *device_;
   if (!Run([&d, ignore_old_errors] { return d.Connect(true, true, true, ignore_old_errors); })) {
     // The port is there but would not open: say whether rights or another program are why.
@@ -116,6 +117,7 @@ void Session::OpenUnit(bool offline_allowed, bool ignore_old_errors) {
                          "(Sivrek " + std::to_string(d.SivrekAttachError) + ", Pathvane " +
                          std::to_string(d.PathvaneAttachError) + ")");
   }
+  if (trace_) trace_->Note("unit", host::TraceUnitDescription(d));
 }
 
 void Session::CheckFlashImageSize(std::size_t size, const std::string& what) const {

@@ -17,6 +17,7 @@
 #include "host/text_format.h"
 #include "platform/headless_ui.h"
 #include "service/net_http_client.h"
+#include "session_trace.h"
 #include "terminal_hooks.h"
 
 namespace cli {
@@ -27,6 +28,8 @@ struct GlobalOptions {
   bool json = false;                   // one JSON object on standard output
   int main_program = 4;                // MainProgram of the device object
   bool no_progress = false;  // never draw the progress bar (else: when stderr is a terminal)
+  std::string trace_file;    // --trace: record the session with the unit here
+  std::vector<std::string> arguments;  // the command line, for the trace's header
 };
 
 // Set by the SIGINT handler; the session turns it into Cancelled.
@@ -88,6 +91,7 @@ class Session {
   std::unique_ptr<FixedUsbSerialSearch> port_search_;
   std::unique_ptr<service::TNetHTTPClient> http_;  // borrowed by the device object
   std::unique_ptr<TPathvaneSivrek> device_;
+  std::unique_ptr<SessionTraceFile> trace_;  // outlives the port's last event
   nlohmann::ordered_json result_ = nlohmann::ordered_json::object();
   bool offline_ = false;
 };

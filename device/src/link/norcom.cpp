@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "device/link/norcom_search.h"
+#include "device/link/norcom_trace.h"
 #include "link/norcom_line_speed.h"
 #include "platform/timing.h"
 
@@ -167,6 +168,7 @@ bool TNorcom::DirectOpen(const std::string& Comport, uint32_t baudrate) {
   RX_Buffer_size = kBufferSize;
   TX_Buffer_size = kBufferSize;
   PortOpen = true;
+  if (FTrace) FTrace->PortOpened(Comport, ftdi, baudrate);
   return true;
 }
 
@@ -193,6 +195,7 @@ bool TNorcom::Baudrate(uint32_t new_baudrate) {
   if (!SetPortSpeed(new_baudrate)) return false;
   if (tcflush(handle, TCIOFLUSH) != 0) return false;
   CurrentBaudrate = new_baudrate;
+  if (FTrace) FTrace->SpeedChanged(new_baudrate);
   return true;
 }
 
@@ -201,6 +204,7 @@ bool TNorcom::SetTimeouts(uint32_t ReadIntervalTimeout, uint32_t ReadTotalTimeou
                           uint32_t WriteTotalTimeoutConstant) {
   timeouts = {ReadIntervalTimeout, ReadTotalTimeoutMultiplier, ReadTotalTimeoutConstant,
               WriteTotalTimeoutMultiplier, WriteTotalTimeoutConstant};
+  if (FTrace) FTrace->TimeoutsSet(timeouts);
   return true;
 }
 
@@ -215,6 +219,7 @@ bool TNorcom::ClosePort() {
   TX_Buffer_size = 0;
   CloseHandle();
   PortOpen = false;
+  if (FTrace) FTrace->PortClosed();
   return true;
 }
 
@@ -265,6 +270,7 @@ bool TNorcom::Write(uint32_t BytesToSend) {
     if (remaining <= 0) return false;
     const ssize_t n = write(handle, TX_Buffer.data() + sent, BytesToSend - sent);
     if (n > 0) {
+      if (FTrace) FTrace->BytesWritten(TX_Buffer.data() + sent, static_cast<size_t>(n));
       sent += static_cast<uint32_t>(n);
       continue;
     }
@@ -284,6 +290,7 @@ void TNorcom::ClearBuffers() {
   RxCacheLen = 0;
   RxCachePos = 0;
   if (handle >= 0) tcflush(handle, TCIOFLUSH);
+  if (FTrace) FTrace->BuffersCleared();
 }
 
 uint32_t TNorcom::RxQue() {
@@ -322,6 +329,7 @@ bool TNorcom::DeviceDriverOk() {
 }
 
 void TNorcom::DeviceGone() {
+  if (FTrace && (PortOpen || handle >= 0)) FTrace->DeviceGone();
   if (handle >= 0) CloseHandle();
   handle = -1;
   PortOpen = false;
@@ -352,6 +360,7 @@ int32_t TNorcom::FillCache(int64_t TimeoutMs) {
     const ssize_t n = read(handle, RxCache.data(), block);
     if (n > 0) {
       RxCacheLen = static_cast<int32_t>(n);
+      if (FTrace) FTrace->BytesRead(RxCache.data(), static_cast<size_t>(n));
       return RxCacheLen;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) {

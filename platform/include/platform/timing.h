@@ -8,6 +8,8 @@ namespace platform {
 
 // Milliseconds on a monotonic clock with an arbitrary origin.
 int64_t MonotonicMs();
+// Microseconds on the same clock.
+int64_t MonotonicUs();
 void SleepMs(int64_t milliseconds);
 
 class Stopwatch {

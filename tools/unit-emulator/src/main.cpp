@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "replay_command.h"
 #include "unit_emulator/emulated_unit.h"
+#include "unit_emulator/gps_receivers.h"
 #include "unit_emulator/hex.h"
 #include "unit_emulator/pty_unit.h"
 #include "unit_emulator/scripted_behaviour.h"
@@ -53,6 +55,7 @@ class LoggingBehaviour : public ue::ScriptedBehaviour {
 int Usage() {
   std::cerr << "usage: tripbook-unit-emulator --kind KIND [options]\n"
                "       tripbook-unit-emulator [--answer TRIGGER=ANSWER]... [--vanish-after MS]\n"
+               "       tripbook-unit-emulator --replay TRACE [--real-time] [--quiet-limit MS]\n"
                "kinds: sivrek-32mbit sivrek-64mbit sivrek-pic32 pathvane pathvane-ftdi-9600\n"
                "       pathvane-ftdi-4800\n"
                "  --flash FILE        flash image loaded at address 0 (the rest is erased, 0xFF)\n"
@@ -63,10 +66,16 @@ int Usage() {
                "  --tripbook --paystation --gprs --wifi-ble --no-cam   Sivrek options\n"
                "  --stale-flags HEX   error flags already raised at power-on (Sivrek)\n"
                "  --log               print every command heard\n"
+               "  --gps MAKE          a GPS receiver behind the unit: mediatek, skytraq, nemerix\n"
                "  --answer            hexadecimal; answer when the host's bytes end with TRIGGER\n"
                "  --vanish-after MS   pull the plug after this many milliseconds\n"
                "  --link pty|cdc|ftdi the bridge the unit sits behind (default pty: no pacing)\n"
-               "  --latency-ms N      ftdi: latency timer (default 16, low latency 1)\n";
+               "  --latency-ms N      ftdi: latency timer (default 16, low latency 1)\n"
+               "  --replay TRACE      play the unit's side of a session trace; exit 0 when it ran\n"
+               "                      to its end, 1 for a bad trace, 3 at a difference, 4 when\n"
+               "                      the host stopped early (a trace holds the unit's content)\n"
+               "  --real-time         keep the recorded gaps before each answer\n"
+               "  --quiet-limit MS    give up when the host is silent this long (default 30000)\n";
   return 2;
 }
 
@@ -105,9 +114,13 @@ struct Options {
   ue::SivrekOptions sivrek;
   uint8_t stale_flags = 0;
   bool log = false;
+  std::optional<ue::ReceiverMake> gps;
   std::vector<std::string> answers;
   int vanish_after_ms = -1;
   ue::LinkSettings link;
+  std::string replay;
+  bool real_time = false;
+  int quiet_limit_ms = 0;
 };
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o) {
@@ -147,6 +160,17 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o) {
       o.sivrek.cam = false;
     } else if (a == "--stale-flags" && has_value) {
       if (!ParseNumber(args[++i], o.stale_flags, 16)) return false;
+    } else if (a == "--gps" && has_value) {
+      const std::string& make = args[++i];
+      if (make == "mediatek") {
+        o.gps = ue::ReceiverMake::kMediaTek;
+      } else if (make == "skytraq") {
+        o.gps = ue::ReceiverMake::kSkyTraq;
+      } else if (make == "nemerix") {
+        o.gps = ue::ReceiverMake::kNemeriX;
+      } else {
+        return false;
+      }
     } else if (a == "--log") {
       o.log = true;
     } else if (a == "--answer" && has_value) {
@@ -157,6 +181,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o) {
       int ms = 0;
       if (!ParseNumber(args[++i], ms) || ms <= 0 || ms > 255) return false;
       o.link.latency_timer = std::chrono::milliseconds(ms);
+    } else if (a == "--replay" && has_value) {
+      o.replay = args[++i];
+    } else if (a == "--real-time") {
+      o.real_time = true;
+    } else if (a == "--quiet-limit" && has_value) {
+      if (!ParseNumber(args[++i], o.quiet_limit_ms) || o.quiet_limit_ms <= 0) return false;
     } else if (a == "--vanish-after" && has_value) {
       if (!ParseNumber(args[++i], o.vanish_after_ms)) return false;
     } else {
@@ -181,6 +211,10 @@ int RunUnit(const Options& o) {
   if (!o.flash.empty() && !unit.LoadFlash(o.flash)) {
     std::cerr << "cannot load " << o.flash << " (missing, or larger than the flash)\n";
     return 1;
+  }
+  if (o.gps) {
+    unit.Model().SetPassThroughPeer(
+        std::make_shared<ue::GpsReceiver>(ue::ReceiverSettings{*o.gps}));
   }
   std::cout << "device " << unit.Path() << " (" << unit.SlavePath() << ")" << std::endl;
   size_t shown = 0;
@@ -238,5 +272,9 @@ int main(int argc, char** argv) {
   action.sa_handler = OnSignal;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  if (!options.replay.empty()) {
+    if (options.kind) return Usage();
+    return ue::RunReplay(options.replay, options.real_time, options.quiet_limit_ms, g_stop);
+  }
   return options.kind ? RunUnit(options) : RunScript(options);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TNorcomTrace;
+
 // Time-out values in milliseconds, in this order.
 struct timeouts_struct {
   // Longest gap between two received bytes within one Read; 0 = no gap limit.
@@ -78,6 +80,10 @@ class TNorcom {
   int32_t FillCache(int64_t TimeoutMs);
   // Copies up to MaxBytes cached bytes to Dest; returns the count.
   uint32_t TakeFromCache(uint8_t* Dest, uint32_t MaxBytes);
+  // Reports every byte and event to `trace` from now on (nullptr: to nobody, the default). The
+  // host owns the sink and removes it before releasing it.
+  void SetTrace(TNorcomTrace* trace) { FTrace = trace; }
+  TNorcomTrace* Trace() const { return FTrace; }
 
   std::vector<uint8_t> RX_Buffer;
   std::vector<uint8_t> TX_Buffer;
@@ -108,4 +114,5 @@ class TNorcom {
   bool FIdentityKnown = false;
   uint64_t FDeviceNumber = 0;
   uint64_t FInodeNumber = 0;
+  TNorcomTrace* FTrace = nullptr;
 };

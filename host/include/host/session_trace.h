@@ -1,0 +1,26 @@
+// A host's session trace (docs/session-trace.md): the file with its header, handed to the
+// device library's serial port, and the line that describes the identified unit.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/link/session_trace_file.h"
+#include "device/pathvane_sivrek.h"
+
+namespace host {
+
+// Creates `path` with the header (`program`, the date, `arguments` as one command line) and
+// makes it the serial port's trace sink. Nothing, with `error` set, when it cannot be written.
+// The caller keeps it until the device object is released, or removes it from the port first
+// (Norcom()->SetTrace(nullptr)).
+std::unique_ptr<SessionTraceFile> StartSessionTrace(const std::string& path,
+                                                    const std::string& program,
+                                                    const std::vector<std::string>& arguments,
+                                                    std::string& error);
+// What the trace's "unit" note says about a connected unit: family, model, name, version,
+// memory sizes and the bridge.
+std::string TraceUnitDescription(const TPathvaneSivrek& device);
+
+}  // namespace host

@@ -1,0 +1,83 @@
+// A database installation recorded with --trace against an emulated unit and the loopback web
+// server, then replayed with the same server: the same output. The installation writes
+// today's date into the unit, so this session is recorded and replayed in one run instead of
+// being kept in the corpus.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "position_images.h"
+#include "server_fixture.h"
+#include "session_replay.h"
+#include "sivrek_image.h"
+#include "test_zip.h"
+
+namespace sessions_test {
+namespace {
+
+using namespace position_images;
+namespace ue = tools::unit_emulator;
+
+constexpr uint32_t kCamStart = 0x200;
+constexpr uint32_t kCameras = 20;
+constexpr uint32_t kCamEnd = kCamStart + kCameras * 10;
+constexpr uint32_t kTop = kCamEnd + 0x100;
+
+// Twenty Swedish cameras and a stolen-unit area above them.
+std::vector<uint8_t> DatabaseImage() {
+  SivrekImage image(kTop, 0x00);
+  image.Area(FlashAreaType::Cam, kCamStart, kCamEnd - 1, kCameras)
+      .Area(FlashAreaType::Stolen, kCamEnd, kTop - 1, 0);
+  PutCamerasAndPositions(image.bytes, kCamStart, CameraRow(kCameras, 59.0f, 15.0f, 0.01f, 0));
+  return image.bytes;
+}
+
+// An older database of five cameras and three personal slots, two of them in use.
+ue::UnitDescription SivrekUnit() {
+  ue::UnitDescription d = ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.cam = true}, 1, 9);
+  SivrekImage image(0x2000, 0xFF);
+  image.Area(FlashAreaType::Cam, 0x400, 0x400 + 30 * 10 - 1, 5);
+  PutCamerasAndPositions(
+      image.bytes, 0x400, CameraRow(5, 57.7f, 11.9f, 0, 0.01f),
+      {Kamera{59.33f, 18.07f, 50, 12}, std::nullopt, Kamera{62.0f, -6.8f, 90, 2}});
+  std::copy(image.bytes.begin(), image.bytes.end(), d.flash.begin());
+  SetPersonalCamPos(d.eeprom, 3);
+  return d;
+}
+
+class DatabaseSessionTest : public cli_test::ServerUnitTest {
+ protected:
+  void SetUp() override {
+    const ue::UnitDescription unit = SivrekUnit();
+    const std::vector<uint8_t>& id = unit.identification;
+    Serve("sivrek.txt", "MIN_VER 1.0\r\nCURRENT_VER 1.9\r\nDB 0602" +
+                            cli_test::HexDigits({id[3], id[4], id[5], id[0], id[1]}) +
+                            " db.bin 00 01\r\nNAME_DB 01 Sverige\r\n");
+    test_zip::Entry entry = test_zip::Named("db.bin", DatabaseImage());
+    entry.deflate = true;
+    Serve("sivrek/db.zip", test_zip::Make({entry}));
+    Plug(unit);
+  }
+};
+
+TEST_F(DatabaseSessionTest, RecordedInstallationReplaysToTheSameOutput) {
+  const std::string trace = folder_.File("install.trace");
+  const cli_test::Finished recorded = RunOnUnit(
+      WithServers({"--json", "--trace", trace, "database-install", "0", "--keep-positions"}));
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  const nlohmann::json expected = Parse(recorded.out);
+  ASSERT_EQ(expected["ok"], true) << recorded.out;
+
+  const std::string text = ReadWholeFile(trace);
+  const Replayed replayed = Replay(trace, ReplayArguments(text), folder_.File(""));
+  ASSERT_FALSE(replayed.port.empty()) << replayed.emulator.err;
+  EXPECT_EQ(replayed.emulator.status, 0) << replayed.emulator.err;
+  EXPECT_EQ(replayed.host.status, 0) << replayed.host.err;
+  EXPECT_EQ(Parse(replayed.host.out), expected);
+}
+
+}  // namespace
+}  // namespace sessions_test
