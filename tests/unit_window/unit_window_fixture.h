@@ -13,6 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "dialogs.h"
+#include "platform/qt_progress_bar.h"
+#include "platform/qt_string_list.h"
+#include "platform/qt_text_view.h"
 #include "platform/qt_ui.h"
 #include "qt_test_application.h"
 #include "unit_on_bus.h"

@@ -3,12 +3,23 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class TPathvaneSivrek;
 
 namespace unit_window {
+
+// The memories of a unit opened from files instead of connected: the operations that read
+// images (Source 1) take these.
+struct UnitImages {
+  std::vector<uint8_t> flash;   // indexed by flash address
+  std::vector<uint8_t> eeprom;  // empty for a unit without EEPROM access
+};
 
 class OperationRunner : public QObject {
   Q_OBJECT
@@ -25,6 +36,10 @@ class OperationRunner : public QObject {
   // Waits for a running operation to end and runs its `done` (closing the window).
   void Finish();
 
+  // The images of an opened unit; null while the unit (if any) is a connected one.
+  const UnitImages* Images() const { return images_ ? &*images_ : nullptr; }
+  void SetImages(std::optional<UnitImages> images) { images_ = std::move(images); }
+
  signals:
   void BusyChanged(bool busy);
   // A connected unit's port went away during an operation; emitted after its `done`.
@@ -33,6 +48,7 @@ class OperationRunner : public QObject {
  private:
   TPathvaneSivrek& unit_;
   bool busy_ = false;
+  std::optional<UnitImages> images_;
   // Cleared when the runner goes, so that a late `done` does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

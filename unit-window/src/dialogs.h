@@ -1,0 +1,26 @@
+// The window's questions to the user: confirmations and file choices. They go through
+// replaceable functions so that tests answer them instead of a person; by default they are
+// Qt's standard dialogs.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace unit_window {
+
+struct Dialogs {
+  // Yes or no to `question`.
+  std::function<bool(QWidget* parent, const QString& question)> confirm;
+  // A file to write; empty when the user gave none.
+  std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> save_file;
+  // A file to read; empty when the user gave none.
+  std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> open_file;
+};
+
+// The process's dialogs (Qt's own unless replaced).
+Dialogs& WindowDialogs();
+// Puts Qt's standard dialogs back.
+void UseStandardDialogs();
+
+}  // namespace unit_window
