@@ -219,6 +219,33 @@ TEST_F(JournalPageTest, UnitVanishingMidReadGivesTheFailureAndNoUnit) {
   EXPECT_TRUE(WaitFor([this] { return window_->HasUnit(); })) << Text("Anslutning");
 }
 
+// Closing the window while a read runs cancels the read and waits for it: the unit hears no
+// more reads afterwards, and nothing of the window is touched once it is gone.
+TEST_F(JournalPageTest, ClosingTheWindowDuringAReadCancelsIt) {
+  OpenOn(SivrekJournalUnit(4000));
+  std::atomic<bool> reading{false};
+  std::atomic<bool> saw_cancel{false};
+  std::atomic<bool>* cancelled = &window_->Unit().Cancelled;
+  unit_->Model().SetHeardHandler([&, cancelled, n = 0](const ue::HeardCommand& command) mutable {
+    if (command.letter != 'e' || ++n != 3) return;
+    reading = true;
+    for (int k = 0; k < 1000 && !saw_cancel; ++k) {
+      saw_cancel = cancelled->load();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  ASSERT_TRUE(ShowPage(QStringLiteral("Körjournal")));
+  Find<QAbstractButton>(QStringLiteral("Även raderade punkter"))->setChecked(true);
+  Click(QStringLiteral("Hämta körjournal"));
+  ASSERT_TRUE(WaitFor([&] { return reading.load(); }));
+  window_.reset();
+  EXPECT_TRUE(saw_cancel);
+  const std::size_t reads = Heard('e');
+  WaitFor([] { return false; }, 1);
+  EXPECT_EQ(Heard('e'), reads);
+  EXPECT_LT(reads, 4000U * 19 / 2112);
+}
+
 TEST_F(JournalPageTest, DeleteAsksFirstAndEmptiesTheJournal) {
   OpenOn(PathvaneJournalUnit());
   ASSERT_TRUE(ShowPage(QStringLiteral("Körjournal")));

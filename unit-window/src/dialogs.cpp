@@ -24,6 +24,7 @@ Dialogs StandardDialogs() {
   dialogs.open_file = [](QWidget* parent, const QString& caption, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
   };
+  dialogs.open_image = [](QWidget* parent) { return ImageDialog::Ask(parent); };
   return dialogs;
 }
 
@@ -31,6 +32,7 @@ Dialogs StandardDialogs() {
 
 Dialogs& WindowDialogs() {
   static Dialogs dialogs = StandardDialogs();
+  dialogs.open_image = [](QWidget* parent) { return ImageDialog::Ask(parent); };
   return dialogs;
 }
 

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
+
+#include "image_dialog.h"
 
 namespace unit_window {
 
@@ -16,6 +19,8 @@ struct Dialogs {
   std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> save_file;
   // A file to read; empty when the user gave none.
   std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> open_file;
+  // The unit and files of "Öppna avbild…"; nothing when the user gave up.
+  std::function<std::optional<ImageRequest>(QWidget* parent)> open_image;
 };
 
 // The process's dialogs (Qt's own unless replaced).
