@@ -100,6 +100,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
 }
 
 UnitWindow::~UnitWindow() {
+  closing_ = true;
   watch_.stop();
   runner_->Finish();
   for (UnitPage* page : pages_) page->SetBusy(true);
@@ -114,7 +115,7 @@ void UnitWindow::Report(const QString& line) {
 }
 
 void UnitWindow::Watch() {
-  if (runner_->Busy() || offline_) return;
+  if (closing_ || runner_->Busy() || offline_) return;
   if (connected_) {
     if (!unit_->IsAttached(true)) Lost();
     return;

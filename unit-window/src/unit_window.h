@@ -75,6 +75,7 @@ class UnitWindow : public QMainWindow {
   bool connected_ = false;
   bool offline_ = false;
   bool disconnecting_ = false;
+  bool closing_ = false;  // a look at the bus queued before the window closed does nothing
   // Ticks to wait before a port that would not take a unit is tried again; the bus seen empty
   // ends the wait.
   int retry_wait_ = 0;
