@@ -12,6 +12,7 @@
 #include "device/pathvane_sivrek.h"
 #include "journal_images.h"
 #include "journal_scenarios.h"
+#include "journal_units.h"
 #include "platform/qt_string_list.h"
 #include "trip_map.h"
 #include "unit_window_fixture.h"
@@ -20,31 +21,6 @@ namespace unit_window_test {
 namespace {
 
 using namespace journal_images;
-
-constexpr uint32_t kJournalStart = 0x20000;
-
-// A Sivrek journal unit with the two trips' points (19-byte points) from slot 0 of an area of
-// `slot_count` points.
-ue::UnitDescription SivrekJournalUnit(uint32_t slot_count = 100) {
-  ue::UnitDescription unit =
-      ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.tripbook = true}, 1, 9);
-  const std::vector<Point> points = TwoTrips(false);
-  const uint32_t stop = kJournalStart + slot_count * 19 - 1;
-  SivrekFlash flash(stop + 1, kJournalStart, stop, slot_count);
-  flash.Points(points, false);
-  std::copy(flash.bytes.begin(), flash.bytes.end(), unit.flash.begin());
-  SetSivrekJournal(unit.eeprom, kLastLat, kLastLon, kLastTime, kLastMeter,
-                   static_cast<uint16_t>(points.size()), 3);
-  return unit;
-}
-
-ue::UnitDescription PathvaneJournalUnit() {
-  ue::UnitDescription unit = ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent);
-  const PathvaneJournal journal = ThreeTripsJournal();
-  PutTrips(unit.flash, uint32_t{journal.start_log} * 16, ThreeTrips());
-  SetPathvaneJournal(unit.eeprom, journal);
-  return unit;
-}
 
 bool NearColour(QRgb pixel, const QColor& want) {
   return std::abs(qRed(pixel) - want.red()) + std::abs(qGreen(pixel) - want.green()) +

@@ -32,7 +32,6 @@ Dialogs StandardDialogs() {
 
 Dialogs& WindowDialogs() {
   static Dialogs dialogs = StandardDialogs();
-  dialogs.open_image = [](QWidget* parent) { return ImageDialog::Ask(parent); };
   return dialogs;
 }
 

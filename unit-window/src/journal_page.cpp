@@ -1,5 +1,6 @@
 #include "journal_page.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
@@ -11,6 +12,7 @@
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
 #include "display_text.h"
+#include "host/journal_export.h"
 #include "operation_runner.h"
 #include "platform/qt_string_list.h"
 #include "trip_map.h"
@@ -267,7 +269,40 @@ void JournalPage::ShowUsage(float usage) {
   usage_->setText(text);
 }
 
-void JournalPage::Export(int) {}
+void JournalPage::Export(int format) {
+  struct Kind {
+    host::JournalFormat format;
+    const char* caption;
+    const char* filter;
+    const char* suffix;
+  };
+  static const Kind kKinds[] = {
+      {host::JournalFormat::kGpx, "Exportera körjournalen som GPX", "GPX-filer (*.gpx)", ".gpx"},
+      {host::JournalFormat::kCsv, "Exportera körjournalen som CSV", "CSV-filer (*.csv)", ".csv"},
+      {host::JournalFormat::kJson, "Exportera körjournalen som JSON", "JSON-filer (*.json)",
+       ".json"}};
+  if (busy_ || !downloaded_ || format < 0 || format > 2) return;
+  const Kind& kind = kKinds[format];
+  QString path = WindowDialogs().save_file(this, QString::fromUtf8(kind.caption),
+                                           QString::fromUtf8(kind.filter));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QString::fromUtf8(kind.suffix);
+  host::JournalRecords records;
+  records.result = result_;
+  records.trips = trips_;
+  records.status = StatusLines();
+  records.date7168bug = date7168bug_;
+  const std::string file = path.toStdString();
+  const host::ExportResult written =
+      kind.format == host::JournalFormat::kGpx
+          ? host::WriteTextFile(file, host::JournalGpx(records.trips, "TripbookUnit"))
+          : host::WriteJournal(file, records, kind.format);
+  const QString text = written ? QStringLiteral("Körjournalen sparad i %1").arg(path)
+                               : QStringLiteral("Körjournalen kunde inte sparas: %1")
+                                     .arg(QString::fromStdString(written.error));
+  outcome_->setText(text);
+  unit_.ShowMemo(text.toStdString());
+}
 
 void JournalPage::Delete() {
   if (busy_ || !unit_.IsConnected) return;

@@ -4,13 +4,17 @@
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <optional>
 #include <utility>
 
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
+#include "dialogs.h"
+#include "host/errors.h"
 #include "platform/qt_progress_bar.h"
 #include "platform/qt_string_list.h"
 #include "platform/qt_text_view.h"
+#include "service/net_http_client.h"
 #include "unit_pages.h"
 
 namespace unit_window {
@@ -26,17 +30,19 @@ void Name(QWidget* widget, const QString& name) {
   widget->setAccessibleName(name);
 }
 
+UnitImages ToImages(host::OfflineImages images) {
+  return {std::move(images.flash), std::move(images.eeprom)};
+}
+
 }  // namespace
 
 UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
   setWindowTitle(QStringLiteral("TripbookUnit"));
-  if (!options_.port.empty()) {
-    port_search_ = std::make_unique<FixedUsbSerialSearch>(options_.port, options_.ftdi);
-    SetUsbSerialSearch(port_search_.get());
-  }
+  port_search_ = host::UsePort(options_.connection);
   unit_ = std::make_unique<TPathvaneSivrek>();
   unit_->MainProgram = kMainProgram;
+  http_ = host::ConnectServers(*unit_, options_.connection);
   runner_ = new OperationRunner(*unit_, this);
 
   auto* central = new QWidget(this);
@@ -87,6 +93,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   connect(cancel_, &QPushButton::clicked, runner_, &OperationRunner::Cancel);
   connect(panel_->DisconnectButton(), &QPushButton::clicked, this, &UnitWindow::DisconnectUnit);
   connect(panel_->ConnectButton(), &QPushButton::clicked, this, &UnitWindow::ConnectNow);
+  connect(panel_->OpenImageButton(), &QPushButton::clicked, this, &UnitWindow::AskForImages);
   connect(runner_, &OperationRunner::BusyChanged, this, [this](bool busy) {
     for (UnitPage* page : pages_) page->SetBusy(busy);
     UpdateActions();
@@ -95,6 +102,12 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   connect(&watch_, &QTimer::timeout, this, &UnitWindow::Watch);
 
   ShowNoUnit();
+  if (host::DescribesUnit(options_.offline)) {
+    // Images named on the command line are opened as the dialog opens them; a refusal ends
+    // the start with its line.
+    runner_->SetImages(ToImages(host::OpenImages(*unit_, options_.offline)));
+    ShowOpened();
+  }
   watch_.start(options_.watch_interval_ms);
   QTimer::singleShot(0, this, &UnitWindow::Watch);
 }
@@ -156,14 +169,60 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
     return;
   }
   retry_wait_ = kRetryTicks;
+  // A port that would not open says why in the line tripbook-unit prints.
+  const std::string problem = host::OpenProblemLine(*unit_, options_.connection);
+  if (!problem.empty()) {
+    const QString line =
+        QStringLiteral("Porten kan inte öppnas: ") + QString::fromStdString(problem);
+    if (panel_->StateText() != line) Report(line);
+    ShowNoUnit(line);
+    return;
+  }
   if (!unit_->ErrorString.empty()) Report(QString::fromStdString(unit_->ErrorString));
   ShowNoUnit();
+}
+
+void UnitWindow::AskForImages() {
+  if (runner_->Busy() || connected_) return;
+  const std::optional<ImageRequest> request = WindowDialogs().open_image(this);
+  if (!request) return;
+  host::OfflineUnitOptions offline;
+  offline.sivrek_type = request->sivrek_type;
+  offline.pathvane_id = request->pathvane_id;
+  offline.memory = request->memory;
+  offline.flash_file = request->flash_file;
+  offline.eeprom_file = request->eeprom_file;
+  OpenImages(offline);
+}
+
+bool UnitWindow::OpenImages(const host::OfflineUnitOptions& offline) {
+  try {
+    runner_->SetImages(ToImages(host::OpenImages(*unit_, offline)));
+  } catch (const std::exception& error) {
+    runner_->SetImages(std::nullopt);
+    offline_ = false;
+    const QString line =
+        QStringLiteral("Avbilden kunde inte öppnas: ") + QString::fromStdString(error.what());
+    Report(line);
+    ShowNoUnit(line);
+    return false;
+  }
+  ShowOpened();
+  return true;
+}
+
+void UnitWindow::ShowOpened() {
+  offline_ = true;
+  panel_->ShowUnit(*unit_, 0, true);
+  for (UnitPage* page : pages_) page->UnitChanged();
+  UpdateActions();
 }
 
 void UnitWindow::DisconnectUnit() {
   if (runner_->Busy()) return;
   if (offline_) {
     offline_ = false;
+    runner_->SetImages(std::nullopt);
     ShowNoUnit();
     return;
   }
@@ -204,7 +263,7 @@ void UnitWindow::UpdateActions() {
   const bool busy = runner_->Busy();
   cancel_->setEnabled(busy);
   panel_->DisconnectButton()->setEnabled(!busy && HasUnit());
-  panel_->OpenImageButton()->setEnabled(!busy);
+  panel_->OpenImageButton()->setEnabled(!busy && !connected_);
   panel_->ConnectButton()->setEnabled(!busy && !HasUnit());
   for (int i = 0; i < tabs_->count(); ++i) {
     tabs_->setTabEnabled(i, HasUnit() && pages_[static_cast<std::size_t>(i)]->Applies());

@@ -19,6 +19,10 @@
 class TPathvaneSivrek;
 class FixedUsbSerialSearch;
 
+namespace service {
+class TNetHTTPClient;
+}  // namespace service
+
 namespace platform {
 class QtProgressBar;
 class QtStringList;
@@ -30,6 +34,7 @@ namespace unit_window {
 class UnitWindow : public QMainWindow {
   Q_OBJECT
  public:
+  // host::UsageError or host::Failure (one line) when the options cannot be used.
   explicit UnitWindow(WindowOptions options = {}, QWidget* parent = nullptr);
   ~UnitWindow() override;
 
@@ -48,6 +53,8 @@ class UnitWindow : public QMainWindow {
   // Looks at the bus once: connects when a unit has appeared, notices when it has gone.
   void Watch();
   void DisconnectUnit();
+  // "Öppna avbild…": asks for the unit and its image files and opens them.
+  void AskForImages();
   // Connects now to the unit on the bus, without waiting for a replug or a retry.
   void ConnectNow();
 
@@ -57,11 +64,15 @@ class UnitWindow : public QMainWindow {
   // The unit went away (unplugged, or its port closed under an operation).
   void Lost();
   void ShowNoUnit(const QString& problem = {});
+  // Describes the unit and loads its images; false (with the reason shown) when they do not fit.
+  bool OpenImages(const host::OfflineUnitOptions& offline);
+  void ShowOpened();
   void UpdateActions();
   void Report(const QString& line);
 
   WindowOptions options_;
   std::unique_ptr<FixedUsbSerialSearch> port_search_;
+  std::unique_ptr<service::TNetHTTPClient> http_;  // borrowed by the device object
   std::unique_ptr<TPathvaneSivrek> unit_;
   OperationRunner* runner_ = nullptr;
   UnitPanel* panel_ = nullptr;

@@ -1,15 +1,17 @@
-// What the window is started with: where to find the unit and the maker's servers, and an
-// offline unit's images. Empty: search the USB bus and use the servers of the build.
+// What the window is started with: where to find the unit and the maker's servers, or an
+// offline unit's images, as tripbook-unit takes them. Without them it searches the USB bus and
+// uses the servers of the build.
 #pragma once
 
-#include <string>
+#include "host/connection_options.h"
+#include "host/offline_images.h"
 
 namespace unit_window {
 
 struct WindowOptions {
-  std::string port;  // empty: search the USB bus
-  bool ftdi = false;
-  // How often the bus is looked at while no unit is connected.
+  host::ConnectionOptions connection;
+  host::OfflineUnitOptions offline;  // a unit described by its images instead of connected
+  // How often the bus is looked at.
   int watch_interval_ms = 1000;
 };
 
