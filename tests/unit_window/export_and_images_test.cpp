@@ -17,6 +17,8 @@
 namespace unit_window_test {
 namespace {
 
+using unit_window_test::PrintTo;
+
 using cli_test::HexDigits;
 
 class JournalFilesTest : public UnitWindowTest {
@@ -53,6 +55,7 @@ class JournalFilesTest : public UnitWindowTest {
 };
 
 struct ExportCase {
+  const char* name;
   const char* button;
   const char* file;  // the dialog's answer has no suffix: the format's is added
 };
@@ -72,7 +75,7 @@ TEST_P(JournalExportTest, TheDownloadedTripsAreWrittenToTheChosenFile) {
   const std::string text = FileText(c.file);
   ASSERT_FALSE(text.empty()) << c.file;
   EXPECT_NE(Text("Resultat").find("Körjournalen sparad i"), std::string::npos) << Text("Resultat");
-  const std::string suffix = std::string(c.file).substr(std::string(c.file).rfind('.') + 1);
+  const std::string suffix = c.name;
   if (suffix == "gpx") {
     pugi::xml_document gpx;
     ASSERT_TRUE(gpx.load_string(text.c_str()));
@@ -100,13 +103,10 @@ TEST_P(JournalExportTest, TheDownloadedTripsAreWrittenToTheChosenFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, JournalExportTest,
-                         ::testing::Values(ExportCase{"Exportera GPX…", "journal.gpx"},
-                                           ExportCase{"Exportera CSV…", "journal.csv"},
-                                           ExportCase{"Exportera JSON…", "journal.json"}),
-                         [](const auto& test) {
-                           const std::string file = test.param.file;
-                           return file.substr(file.rfind('.') + 1);
-                         });
+                         ::testing::Values(ExportCase{"gpx", "Exportera GPX…", "journal.gpx"},
+                                           ExportCase{"csv", "Exportera CSV…", "journal.csv"},
+                                           ExportCase{"json", "Exportera JSON…", "journal.json"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(JournalFilesTest, AFileThatCannotBeWrittenIsNamed) {
   OpenOn(SivrekJournalUnit());

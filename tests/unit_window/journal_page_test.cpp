@@ -20,6 +20,8 @@
 namespace unit_window_test {
 namespace {
 
+using unit_window_test::PrintTo;
+
 using namespace journal_images;
 
 bool NearColour(QRgb pixel, const QColor& want) {

@@ -19,6 +19,8 @@
 namespace unit_window_test {
 namespace {
 
+using unit_window_test::PrintTo;
+
 constexpr uid_t kNobody = 65534;
 
 struct Ports {

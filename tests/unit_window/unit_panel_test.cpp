@@ -7,6 +7,8 @@
 namespace unit_window_test {
 namespace {
 
+using unit_window_test::PrintTo;
+
 struct KindCase {
   const char* name;
   ue::UnitKind kind;

@@ -1,7 +1,7 @@
 // The unit window on Qt's offscreen platform, watching a "USB bus" on which an emulated unit
 // (the unit emulator on a pseudo-terminal) can be plugged and pulled. The window is built
 // with the Qt user-interface services installed, as the program builds it, and looks at the
-// bus every 50 ms.
+// bus every 50 ms. Cases of a table print as their `name`.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,11 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QWidget>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "dialogs.h"
@@ -30,12 +34,26 @@ class UnitWindowTest : public ::testing::Test, protected unit_test_support::Unit
  protected:
   static constexpr int kWatchMs = 50;
 
-  void SetUp() override { platform::InstallUi(&ui_); }
+  // Central European time, so that the journal's local times are known.
+  static constexpr const char* kTimeZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+  void SetUp() override {
+    if (const char* zone = std::getenv("TZ")) saved_zone_ = zone;
+    setenv("TZ", kTimeZone, 1);
+    tzset();
+    platform::InstallUi(&ui_);
+  }
   void TearDown() override {
     // The window disconnects while the unit can still hear it, then the unit goes.
     window_.reset();
     Unplug();
     platform::InstallUi(nullptr);
+    if (saved_zone_) {
+      setenv("TZ", saved_zone_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
   }
 
   unit_window::UnitWindow& Open(unit_window::WindowOptions options = {}) {
@@ -97,6 +115,16 @@ class UnitWindowTest : public ::testing::Test, protected unit_test_support::Unit
 
   platform::QtUi ui_;
   std::unique_ptr<unit_window::UnitWindow> window_;
+  std::optional<std::string> saved_zone_;
 };
+
+// Table cases have a `name`; test names and failures show it instead of the case's bytes.
+template <typename Case>
+requires requires(const Case& c) {
+  c.name;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 }  // namespace unit_window_test
