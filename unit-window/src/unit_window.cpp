@@ -39,7 +39,6 @@ UnitImages ToImages(host::OfflineImages images) {
 UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
   setWindowTitle(QStringLiteral("TripbookUnit"));
-  port_search_ = host::UsePort(options_.connection);
   unit_ = std::make_unique<TPathvaneSivrek>();
   unit_->MainProgram = kMainProgram;
   http_ = host::ConnectServers(*unit_, options_.connection);
@@ -108,6 +107,8 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
     runner_->SetImages(ToImages(host::OpenImages(*unit_, options_.offline)));
     ShowOpened();
   }
+  // Last, so that a refusal above leaves no search of this window installed.
+  port_search_ = host::UsePort(options_.connection);
   watch_.start(options_.watch_interval_ms);
   QTimer::singleShot(0, this, &UnitWindow::Watch);
 }
