@@ -75,5 +75,21 @@ TEST_F(UnitPanelKindTest, DisconnectLeavesTheUnitAloneUntilConnectIsPressed) {
   EXPECT_EQ(Text("Version"), window_->Unit().UnitVersionString);
 }
 
+// "Avbryt" while the older Pathvane probes run: the connection is given up, and the unit is
+// left alone until "Anslut" is pressed.
+TEST_F(UnitPanelKindTest, CancelledConnectingWaitsForConnect) {
+  Plug(ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi4800));
+  Open();
+  ASSERT_TRUE(WaitFor([this] { return window_->Runner().Busy(); }));
+  Click(QStringLiteral("Avbryt"));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_FALSE(window_->HasUnit());
+  EXPECT_EQ(Text("Anslutning"), unit_window::UnitPanel::kNoUnitText);
+  EXPECT_NE(window_->Memo().toPlainText().indexOf(QStringLiteral("Anslutningen avbröts")), -1);
+  EXPECT_FALSE(WaitFor([this] { return window_->Runner().Busy(); }, 1));
+  Click(QStringLiteral("Anslut"));
+  EXPECT_TRUE(WaitFor([this] { return window_->HasUnit(); })) << Text("Anslutning");
+}
+
 }  // namespace
 }  // namespace unit_window_test

@@ -170,6 +170,13 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
     return;
   }
   retry_wait_ = kRetryTicks;
+  if (unit_->Cancelled) {
+    // The user stopped it: the unit is left alone until it is replugged or "Anslut" is pressed.
+    wait_for_replug_ = true;
+    Report(QStringLiteral("Anslutningen avbröts"));
+    ShowNoUnit();
+    return;
+  }
   // A port that would not open says why in the line tripbook-unit prints.
   const std::string problem = host::OpenProblemLine(*unit_, options_.connection);
   if (!problem.empty()) {
