@@ -34,7 +34,7 @@ TEST_P(UnitPanelKindTest, UnitAppearsAndThePanelShowsItsVersion) {
   EXPECT_EQ(Text("Version").rfind(c.version, 0), 0U) << Text("Version");
   EXPECT_EQ(Text("Version"), window_->Unit().UnitVersionString);
   EXPECT_EQ(Text("Minne"), c.memory);
-  EXPECT_EQ(Text("Enhet"), window_->Unit().UnitNameString);
+  EXPECT_EQ(Text("Namn"), window_->Unit().UnitNameString);
   EXPECT_NE(Text("Anslutning").find(unit_->Path()), std::string::npos) << Text("Anslutning");
   EXPECT_TRUE(Find<QAbstractButton>(QStringLiteral("Koppla från"))->isEnabled());
 }

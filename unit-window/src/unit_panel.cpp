@@ -50,7 +50,7 @@ UnitPanel::UnitPanel(QWidget* parent) : QGroupBox(QStringLiteral("Ansluten enhet
     grid->addWidget(value, row, column * 2 + 1);
     return value;
   };
-  name_ = place(QStringLiteral("Enhet"), 0, 0);
+  name_ = place(QStringLiteral("Namn"), 0, 0);
   version_ = place(QStringLiteral("Version"), 1, 0);
   memory_ = place(QStringLiteral("Minne"), 2, 0);
   serial_ = place(QStringLiteral("Serienummer"), 0, 1);
