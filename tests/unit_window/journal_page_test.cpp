@@ -188,13 +188,21 @@ TEST_F(JournalPageTest, UnitVanishingMidReadGivesTheFailureAndNoUnit) {
   Find<QAbstractButton>(QStringLiteral("Även raderade punkter"))->setChecked(true);
   Click(QStringLiteral("Hämta körjournal"));
   ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Page().Result(), -5);
+  // The page's words for the result, then the library's reason.
+  ASSERT_FALSE(window_->Unit().ErrorString.empty());
+  EXPECT_EQ(Text("Resultat"),
+            "Körjournalen kunde inte läsas ur flashminnet: " + window_->Unit().ErrorString);
   EXPECT_TRUE(MemoHas("Körjournalen kunde inte läsas ur flashminnet"))
       << window_->Memo().toPlainText().toStdString();
+  EXPECT_TRUE(MemoHas("Enheten försvann"));
   EXPECT_EQ(Text("Anslutning"), unit_window::UnitPanel::kNoUnitText);
   EXPECT_FALSE(window_->HasUnit());
   EXPECT_FALSE(ShowPage(QStringLiteral("Körjournal")));
   unit_->PlugIn();
   EXPECT_TRUE(WaitFor([this] { return window_->HasUnit(); })) << Text("Anslutning");
+  // The unit connected again starts the page afresh.
+  EXPECT_EQ(Text("Resultat"), "");
 }
 
 // Closing the window while a read runs cancels the read and waits for it: the unit hears no

@@ -149,7 +149,9 @@ QString JournalPage::ResultText(int32_t result) {
 }
 
 void JournalPage::UnitChanged() {
-  Clear();
+  // A unit that went away leaves its journal and the last outcome to be read; a new one
+  // starts empty.
+  if (unit_.IsConnected || runner_.Images() != nullptr) Clear();
   include_all_->setVisible(unit_.IsSivrek);
   UpdateActions();
 }

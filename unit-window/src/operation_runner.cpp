@@ -44,7 +44,7 @@ void OperationRunner::Finish() {
   unit_.Cancelled = true;
   QThreadPool::globalInstance()->waitForDone();
   // The operation's reports and its `done` are queued on the application object.
-  while (busy_) QCoreApplication::sendPostedEvents();
+  for (int round = 0; busy_ && round < 10; ++round) QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace unit_window

@@ -258,6 +258,7 @@ void UnitWindow::Lost() {
   connected_ = false;
   if (unit_->IsConnected) unit_->DirectDisconnect();
   unit_->IsConnected = false;
+  Report(QStringLiteral("Enheten försvann"));
   ShowNoUnit();
 }
 
