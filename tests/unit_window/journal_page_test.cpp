@@ -116,6 +116,9 @@ TEST_P(JournalKindTest, TripsFillTheTableAndTheMapDrawsOneLinePerTrip) {
       << Text("Minnesanvändning");
   // The check's lines stay on the page; the window's own list does not get them.
   EXPECT_TRUE(window_->Status().Lines().empty());
+  // The reads reported their progress to the window's bar, up to their end.
+  EXPECT_GT(window_->Bar().Maximum(), 0);
+  EXPECT_EQ(window_->Bar().Value(), window_->Bar().Maximum());
 
   auto* map = Find<unit_window::TripMap>(QStringLiteral("Karta"));
   ASSERT_NE(map, nullptr);
