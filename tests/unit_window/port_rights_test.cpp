@@ -90,13 +90,13 @@ TEST_P(PortRightsTest, ThePanelShowsWhyThePortWillNotOpen) {
   unit_window::WindowOptions options;
   options.connection.port = path;
   Open(options);
-  const std::string lead = "Porten kan inte öppnas: ";
-  ASSERT_TRUE(WaitFor([&] { return Text("Anslutning").rfind(lead, 0) == 0; }))
+  const std::string prefix = "Porten kan inte öppnas: ";
+  ASSERT_TRUE(WaitFor([&] { return Text("Anslutning").rfind(prefix, 0) == 0; }))
       << Text("Anslutning");
   EXPECT_TRUE(WaitIdle());
   const std::string line = host::AccessProblemLine(path, host::CheckPortAccess(path, true));
   ASSERT_FALSE(line.empty());
-  EXPECT_EQ(Text("Anslutning"), lead + line);
+  EXPECT_EQ(Text("Anslutning"), prefix + line);
   EXPECT_NE(line.find(c.says), std::string::npos) << line;
   EXPECT_FALSE(window_->HasUnit());
   // Said once in the memo, however often the port is tried again.
