@@ -1,6 +1,7 @@
-# What a Linux installation holds: the two programs, the unit emulator for service staff, the
-# window's desktop entry, icon and AppStream data, the man pages and the udev rules of the accepted bridges; and a
-# Debian package of the same files. Test-only tools are not installed.
+# What a Linux installation holds: the command-line tool, the two windows, the unit emulator for
+# service staff, the windows' desktop entries and icons, the AppStream data, the man pages and the
+# udev rules of the accepted bridges; and a Debian package of the same files. Test-only tools are
+# not installed.
 include(GNUInstallDirs)
 
 set(TBF_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
@@ -14,13 +15,18 @@ if(TBF_BUILD_APP)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   install(FILES ${TBF_PACKAGING_DIR}/tripbookfolder.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(TARGETS TripbookUnit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${TBF_PACKAGING_DIR}/tripbookunit.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${TBF_PACKAGING_DIR}/tripbookunit.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 
-# tripbook-unit's page is made from its --help (cli/); the other two are written by hand.
+# tripbook-unit's page is made from its --help (cli/); the others are written by hand.
 set(tbf_man_pages ${PROJECT_BINARY_DIR}/cli/tripbook-unit.1.gz)
 set(tbf_written_pages tripbook-unit-emulator.1)
 if(TBF_BUILD_APP)
-  list(APPEND tbf_written_pages TripbookFolder.1)
+  list(APPEND tbf_written_pages TripbookFolder.1 TripbookUnit.1)
 endif()
 foreach(page ${tbf_written_pages})
   add_custom_command(
@@ -68,8 +74,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "removes its lock files and sends a copy of its data to the maker's support.\n"
     "tripbook-unit is the command-line service tool for Sivrek and Pathvane GPS\n"
     "units on USB: identification, EEPROM, flash, journal, positions, firmware\n"
-    "and databases. The udev rules give the units' USB serial bridges to the\n"
-    "logged-in user and keep ModemManager from probing them.")
+    "and databases; TripbookUnit is its window, which fetches and maps the\n"
+    "driving journal and installs databases and firmware. The udev rules give\n"
+    "the units' USB serial bridges to the logged-in user and keep ModemManager\n"
+    "from probing them.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -29,6 +29,10 @@ constexpr InstalledFile kInstalledFiles[] = {
     {"share/applications/tripbookfolder.desktop", false, true},
     {"share/icons/hicolor/scalable/apps/tripbookfolder.svg", false, true},
     {"share/metainfo/tripbookfolder.metainfo.xml", false, true},
+    {"bin/TripbookUnit", true, true},
+    {"share/applications/tripbookunit.desktop", false, true},
+    {"share/icons/hicolor/scalable/apps/tripbookunit.svg", false, true},
+    {"share/man/man1/TripbookUnit.1.gz", false, true},
     {"share/man/man1/tripbook-unit.1.gz", false, false},
     {"share/man/man1/tripbook-unit-emulator.1.gz", false, false},
     {"share/man/man1/TripbookFolder.1.gz", false, true},
@@ -81,6 +85,10 @@ const ManPage kManPages[] = {
      false},
     {"tripbook-unit-emulator.1.gz", {"pseudo-terminal", "--kind", "sivrek-pic32"}, false},
     {"TripbookFolder.1.gz", {"lock files", "tripbook-unit(1)"}, true},
+    {"TripbookUnit.1.gz",
+     {"--port DEVICE", "--flash FILE", "--web-server URL", "--trust PEM",
+      "tripbook-unit-emulator --kind", "60-tripbook-unit.rules"},
+     true},
 };
 
 TEST(InstallTest, ManRendersTheInstalledPages) {
@@ -98,32 +106,39 @@ TEST(InstallTest, ManRendersTheInstalledPages) {
   }
 }
 
-TEST(InstallTest, DesktopEntryIsValid) {
-  if (!TBF_BUILD_APP) GTEST_SKIP() << "built without the window";
+// Each window has its own menu entry.
+constexpr const char* kDesktopEntries[] = {"tripbookfolder.desktop", "tripbookunit.desktop"};
+
+TEST(InstallTest, DesktopEntriesAreValid) {
+  if (!TBF_BUILD_APP) GTEST_SKIP() << "built without the windows";
   const std::string validate = cli_test::FindProgram("desktop-file-validate");
   ASSERT_FALSE(validate.empty()) << "desktop-file-validate (desktop-file-utils) is needed";
-  const fs::path entry = InstalledPrefix() / "share/applications/tripbookfolder.desktop";
-  const cli_test::Finished run = cli_test::RunProgram(validate, {entry.string()});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.out + run.err, "");
+  for (const char* name : kDesktopEntries) {
+    SCOPED_TRACE(name);
+    const fs::path entry = InstalledPrefix() / "share/applications" / name;
+    const cli_test::Finished run = cli_test::RunProgram(validate, {entry.string()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out + run.err, "");
 
-  // The menu starts the installed program with the installed icon.
-  std::ifstream file(entry);
-  std::string line;
-  std::set<std::string> keys;
-  while (std::getline(file, line)) {
-    if (line.rfind("Exec=", 0) == 0) {
-      keys.insert("Exec");
-      EXPECT_TRUE(fs::exists(InstalledPrefix() / "bin" / line.substr(5))) << line;
+    // The menu starts the installed program with the installed icon.
+    std::ifstream file(entry);
+    ASSERT_TRUE(file.is_open());
+    std::string line;
+    std::set<std::string> keys;
+    while (std::getline(file, line)) {
+      if (line.rfind("Exec=", 0) == 0) {
+        keys.insert("Exec");
+        EXPECT_TRUE(fs::exists(InstalledPrefix() / "bin" / line.substr(5))) << line;
+      }
+      if (line.rfind("Icon=", 0) == 0) {
+        keys.insert("Icon");
+        EXPECT_TRUE(fs::exists(InstalledPrefix() / "share/icons/hicolor/scalable/apps" /
+                               (line.substr(5) + ".svg")))
+            << line;
+      }
     }
-    if (line.rfind("Icon=", 0) == 0) {
-      keys.insert("Icon");
-      EXPECT_TRUE(fs::exists(InstalledPrefix() / "share/icons/hicolor/scalable/apps" /
-                             (line.substr(5) + ".svg")))
-          << line;
-    }
+    EXPECT_EQ(keys, (std::set<std::string>{"Exec", "Icon"}));
   }
-  EXPECT_EQ(keys, (std::set<std::string>{"Exec", "Icon"}));
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#include "unit_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "device/pathvane_sivrek.h"
+#include "display_text.h"
+
+namespace unit_window {
+namespace {
+
+QString FromLibrary(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+void Name(QWidget* widget, const QString& name) {
+  widget->setObjectName(name);
+  widget->setAccessibleName(name);
+}
+
+}  // namespace
+
+UnitPanel::UnitPanel(QWidget* parent) : QGroupBox(QStringLiteral("Ansluten enhet"), parent) {
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  state_ = new QLabel(this);
+  Name(state_, QStringLiteral("Anslutning"));
+  state_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  state_->setWordWrap(true);
+  top->addWidget(state_, 1);
+  open_image_ = new QPushButton(QStringLiteral("Öppna avbild…"), this);
+  Name(open_image_, open_image_->text());
+  disconnect_ = new QPushButton(QStringLiteral("Koppla från"), this);
+  Name(disconnect_, disconnect_->text());
+  connect_ = new QPushButton(QStringLiteral("Anslut"), this);
+  Name(connect_, connect_->text());
+  top->addWidget(connect_);
+  top->addWidget(open_image_);
+  top->addWidget(disconnect_);
+  layout->addLayout(top);
+
+  auto* grid = new QGridLayout;
+  layout->addLayout(grid);
+  const auto place = [this, grid](const QString& caption, int row, int column) {
+    auto* label = new QLabel(caption + QLatin1Char(':'), this);
+    QLabel* value = AddField(caption);
+    label->setBuddy(value);
+    grid->addWidget(label, row, column * 2);
+    grid->addWidget(value, row, column * 2 + 1);
+    return value;
+  };
+  name_ = place(QStringLiteral("Namn"), 0, 0);
+  version_ = place(QStringLiteral("Version"), 1, 0);
+  memory_ = place(QStringLiteral("Minne"), 2, 0);
+  serial_ = place(QStringLiteral("Serienummer"), 0, 1);
+  options_ = place(QStringLiteral("Tillval"), 1, 1);
+  latest_ = place(QStringLiteral("Senaste körjournal"), 2, 1);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(3, 2);
+  ShowNone();
+}
+
+QLabel* UnitPanel::AddField(const QString& caption) {
+  auto* value = new QLabel(this);
+  Name(value, caption);
+  value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  fields_.push_back(value);
+  return value;
+}
+
+void UnitPanel::ShowUnit(const TPathvaneSivrek& unit, uint64_t serial, bool offline) {
+  const QString port = FromLibrary(unit.Portname);
+  state_->setText(offline ? QStringLiteral("Avbild öppnad (ingen enhet ansluten)")
+                          : QStringLiteral("Ansluten på %1").arg(port));
+  name_->setText(FromLibrary(unit.UnitNameString));
+  version_->setText(FromLibrary(unit.UnitVersionString));
+  memory_->setText(FromLibrary(unit.MemoryTypeString));
+  serial_->setText(offline ? QStringLiteral("–") : QString::number(serial));
+  options_->setText(OptionsText(unit));
+  latest_->setText(unit.IsTripbook && !offline ? MinuteText(unit.LatestLogg) : QStringLiteral("–"));
+}
+
+void UnitPanel::ShowNone(const QString& problem) {
+  state_->setText(problem.isEmpty() ? QString::fromUtf8(kNoUnitText) : problem);
+  for (QLabel* field : fields_) field->clear();
+}
+
+}  // namespace unit_window

@@ -1,0 +1,282 @@
+#include "unit_window.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <optional>
+#include <utility>
+
+#include "device/link/norcom_search.h"
+#include "device/pathvane_sivrek.h"
+#include "dialogs.h"
+#include "host/errors.h"
+#include "platform/qt_progress_bar.h"
+#include "platform/qt_string_list.h"
+#include "platform/qt_text_view.h"
+#include "service/net_http_client.h"
+#include "unit_pages.h"
+
+namespace unit_window {
+namespace {
+
+// This program's number towards the units (MainProgram).
+constexpr uint8_t kMainProgram = 4;
+// Watch ticks before a port that refused a unit is tried again.
+constexpr int kRetryTicks = 5;
+
+void Name(QWidget* widget, const QString& name) {
+  widget->setObjectName(name);
+  widget->setAccessibleName(name);
+}
+
+UnitImages ToImages(host::OfflineImages images) {
+  return {std::move(images.flash), std::move(images.eeprom)};
+}
+
+}  // namespace
+
+UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)) {
+  setWindowTitle(QStringLiteral("TripbookUnit"));
+  unit_ = std::make_unique<TPathvaneSivrek>();
+  unit_->MainProgram = kMainProgram;
+  http_ = host::ConnectServers(*unit_, options_.connection);
+  runner_ = new OperationRunner(*unit_, this);
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  panel_ = new UnitPanel(central);
+  layout->addWidget(panel_);
+
+  tabs_ = new QTabWidget(central);
+  Name(tabs_, QStringLiteral("Sidor"));
+  pages_ = MakeUnitPages(*unit_, *runner_, tabs_);
+  for (UnitPage* page : pages_) {
+    Name(page, page->Title());
+    tabs_->addTab(page, page->Title());
+  }
+
+  auto* bottom = new QSplitter(Qt::Horizontal, central);
+  memo_ = new platform::QtTextView(bottom);
+  Name(memo_, QStringLiteral("Meddelanden"));
+  status_ = new platform::QtStringList(bottom);
+  Name(status_, QStringLiteral("Status"));
+  bottom->addWidget(memo_);
+  bottom->addWidget(status_);
+  bottom->setStretchFactor(0, 3);
+  bottom->setStretchFactor(1, 2);
+
+  auto* vertical = new QSplitter(Qt::Vertical, central);
+  vertical->addWidget(tabs_);
+  vertical->addWidget(bottom);
+  vertical->setStretchFactor(0, 3);
+  vertical->setStretchFactor(1, 1);
+  layout->addWidget(vertical, 1);
+
+  auto* progress_row = new QHBoxLayout;
+  bar_ = new platform::QtProgressBar(central);
+  Name(bar_, QStringLiteral("Förlopp"));
+  cancel_ = new QPushButton(QStringLiteral("Avbryt"), central);
+  Name(cancel_, cancel_->text());
+  progress_row->addWidget(bar_, 1);
+  progress_row->addWidget(cancel_);
+  layout->addLayout(progress_row);
+  setCentralWidget(central);
+  resize(960, 720);
+
+  unit_->Memo = memo_;
+  unit_->Status = status_;
+  unit_->Bar = bar_;
+
+  connect(cancel_, &QPushButton::clicked, runner_, &OperationRunner::Cancel);
+  connect(panel_->DisconnectButton(), &QPushButton::clicked, this, &UnitWindow::DisconnectUnit);
+  connect(panel_->ConnectButton(), &QPushButton::clicked, this, &UnitWindow::ConnectNow);
+  connect(panel_->OpenImageButton(), &QPushButton::clicked, this, &UnitWindow::AskForImages);
+  connect(runner_, &OperationRunner::BusyChanged, this, [this](bool busy) {
+    for (UnitPage* page : pages_) page->SetBusy(busy);
+    UpdateActions();
+  });
+  connect(runner_, &OperationRunner::UnitLost, this, &UnitWindow::Lost);
+  connect(&watch_, &QTimer::timeout, this, &UnitWindow::Watch);
+
+  ShowNoUnit();
+  if (host::DescribesUnit(options_.offline)) {
+    // Images named on the command line are opened as the dialog opens them; a refusal ends
+    // the start with its line.
+    runner_->SetImages(ToImages(host::OpenImages(*unit_, options_.offline)));
+    ShowOpened();
+  }
+  // Last, so that a refusal above leaves no search of this window installed.
+  port_search_ = host::UsePort(options_.connection);
+  watch_.start(options_.watch_interval_ms);
+  QTimer::singleShot(0, this, &UnitWindow::Watch);
+}
+
+UnitWindow::~UnitWindow() {
+  closing_ = true;
+  watch_.stop();
+  runner_->Finish();
+  for (UnitPage* page : pages_) page->SetBusy(true);
+  // Disconnects while the port search is still installed and the hooks still exist.
+  unit_.reset();
+  QCoreApplication::sendPostedEvents();
+  if (port_search_) SetUsbSerialSearch(nullptr);
+}
+
+void UnitWindow::Report(const QString& line) {
+  memo_->AppendLine(line.toStdString());
+}
+
+void UnitWindow::Watch() {
+  if (closing_ || runner_->Busy() || offline_) return;
+  if (connected_) {
+    if (!unit_->IsAttached(true)) Lost();
+    return;
+  }
+  const bool present = unit_->IsAttached(false);
+  if (!present) {
+    retry_wait_ = 0;
+    wait_for_replug_ = false;
+    return;
+  }
+  if (wait_for_replug_) return;
+  if (retry_wait_ > 0) {
+    --retry_wait_;
+    return;
+  }
+  StartConnect();
+}
+
+void UnitWindow::StartConnect() {
+  auto serial = std::make_shared<uint64_t>(0);
+  auto ok = std::make_shared<bool>(false);
+  TPathvaneSivrek& unit = *unit_;
+  runner_->Run(
+      [&unit, serial, ok] {
+        *ok = unit.Connect(true, true, true, true);
+        if (*ok) *serial = unit.GetSerial();
+      },
+      [this, serial, ok] { Connected(*ok, *serial); });
+}
+
+void UnitWindow::Connected(bool ok, uint64_t serial) {
+  if (ok && unit_->IsConnected) {
+    connected_ = true;
+    retry_wait_ = 0;
+    panel_->ShowUnit(*unit_, serial, false);
+    for (UnitPage* page : pages_) page->UnitChanged();
+    UpdateActions();
+    return;
+  }
+  retry_wait_ = kRetryTicks;
+  if (unit_->Cancelled) {
+    // The user stopped it: the unit is left alone until it is replugged or "Anslut" is pressed.
+    wait_for_replug_ = true;
+    Report(QStringLiteral("Anslutningen avbröts"));
+    ShowNoUnit();
+    return;
+  }
+  // A port that would not open says why in the line tripbook-unit prints.
+  const std::string problem = host::OpenProblemLine(*unit_, options_.connection);
+  if (!problem.empty()) {
+    const QString line =
+        QStringLiteral("Porten kan inte öppnas: ") + QString::fromStdString(problem);
+    if (panel_->StateText() != line) Report(line);
+    ShowNoUnit(line);
+    return;
+  }
+  if (!unit_->ErrorString.empty()) Report(QString::fromStdString(unit_->ErrorString));
+  ShowNoUnit();
+}
+
+void UnitWindow::AskForImages() {
+  if (runner_->Busy() || connected_) return;
+  const std::optional<ImageRequest> request = WindowDialogs().open_image(this);
+  if (!request) return;
+  host::OfflineUnitOptions offline;
+  offline.sivrek_type = request->sivrek_type;
+  offline.pathvane_id = request->pathvane_id;
+  offline.memory = request->memory;
+  offline.flash_file = request->flash_file;
+  offline.eeprom_file = request->eeprom_file;
+  OpenImages(offline);
+}
+
+bool UnitWindow::OpenImages(const host::OfflineUnitOptions& offline) {
+  try {
+    runner_->SetImages(ToImages(host::OpenImages(*unit_, offline)));
+  } catch (const std::exception& error) {
+    runner_->SetImages(std::nullopt);
+    offline_ = false;
+    const QString line =
+        QStringLiteral("Avbilden kunde inte öppnas: ") + QString::fromStdString(error.what());
+    Report(line);
+    ShowNoUnit(line);
+    return false;
+  }
+  ShowOpened();
+  return true;
+}
+
+void UnitWindow::ShowOpened() {
+  offline_ = true;
+  panel_->ShowUnit(*unit_, 0, true);
+  for (UnitPage* page : pages_) page->UnitChanged();
+  UpdateActions();
+}
+
+void UnitWindow::DisconnectUnit() {
+  if (runner_->Busy()) return;
+  if (offline_) {
+    offline_ = false;
+    runner_->SetImages(std::nullopt);
+    ShowNoUnit();
+    return;
+  }
+  if (!connected_) return;
+  disconnecting_ = true;
+  TPathvaneSivrek& unit = *unit_;
+  runner_->Run([&unit] { unit.Disconnect(); },
+               [this] {
+                 disconnecting_ = false;
+                 connected_ = false;
+                 wait_for_replug_ = true;
+                 ShowNoUnit();
+               });
+}
+
+void UnitWindow::ConnectNow() {
+  if (runner_->Busy() || HasUnit()) return;
+  wait_for_replug_ = false;
+  retry_wait_ = 0;
+  StartConnect();
+}
+
+void UnitWindow::Lost() {
+  if (disconnecting_ || !connected_) return;
+  connected_ = false;
+  if (unit_->IsConnected) unit_->DirectDisconnect();
+  unit_->IsConnected = false;
+  Report(QStringLiteral("Enheten försvann"));
+  ShowNoUnit();
+}
+
+void UnitWindow::ShowNoUnit(const QString& problem) {
+  panel_->ShowNone(problem);
+  for (UnitPage* page : pages_) page->UnitChanged();
+  UpdateActions();
+}
+
+void UnitWindow::UpdateActions() {
+  const bool busy = runner_->Busy();
+  cancel_->setEnabled(busy);
+  panel_->DisconnectButton()->setEnabled(!busy && HasUnit());
+  panel_->OpenImageButton()->setEnabled(!busy && !connected_);
+  panel_->ConnectButton()->setEnabled(!busy && !HasUnit());
+  for (int i = 0; i < tabs_->count(); ++i) {
+    tabs_->setTabEnabled(i, HasUnit() && pages_[static_cast<std::size_t>(i)]->Applies());
+  }
+}
+
+}  // namespace unit_window
