@@ -1,6 +1,7 @@
 #include "databases_page.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -53,13 +54,21 @@ DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
   top_row->addStretch();
   layout->addLayout(top_row);
 
-  auto* lists = new QHBoxLayout;
+  auto* lists = new QGridLayout;
   list_ = new QListWidget(this);
   NameControl(list_, QStringLiteral("Databaser"));
   countries_ = new QListWidget(this);
   NameControl(countries_, QStringLiteral("Fartkameror per land"));
-  lists->addWidget(list_, 3);
-  lists->addWidget(countries_, 1);
+  auto* list_caption = new QLabel(QStringLiteral("Databaser för enheten:"), this);
+  list_caption->setBuddy(list_);
+  auto* countries_caption = new QLabel(QStringLiteral("Fartkameror per land:"), this);
+  countries_caption->setBuddy(countries_);
+  lists->addWidget(list_caption, 0, 0);
+  lists->addWidget(countries_caption, 0, 1);
+  lists->addWidget(list_, 1, 0);
+  lists->addWidget(countries_, 1, 1);
+  lists->setColumnStretch(0, 3);
+  lists->setColumnStretch(1, 1);
   layout->addLayout(lists, 1);
 
   auto* actions = new QHBoxLayout;

@@ -63,6 +63,9 @@ FirmwarePage::FirmwarePage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   layout->addLayout(list_row);
   list_ = new QListWidget(this);
   NameControl(list_, QStringLiteral("Programvaror"));
+  auto* list_caption = new QLabel(QStringLiteral("Programvara för enheten:"), this);
+  list_caption->setBuddy(list_);
+  layout->addWidget(list_caption);
   layout->addWidget(list_, 1);
 
   auto* install_row = new QHBoxLayout;

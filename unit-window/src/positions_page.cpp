@@ -61,6 +61,7 @@ PositionsPage::PositionsPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->verticalHeader()->setVisible(false);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
   table_->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(table_, 1);
 

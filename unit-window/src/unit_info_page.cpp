@@ -162,6 +162,7 @@ UnitInfoPage::UnitInfoPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   eeprom_->setHorizontalHeaderLabels({QStringLiteral("Fält"), QStringLiteral("Värde")});
   eeprom_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   eeprom_->verticalHeader()->setVisible(false);
+  eeprom_->verticalHeader()->setDefaultSectionSize(eeprom_->fontMetrics().height() + 6);
   eeprom_->horizontalHeader()->setStretchLastSection(true);
   eeprom_column->addWidget(eeprom_, 1);
   auto* eeprom_form = new QFormLayout;
