@@ -151,5 +151,18 @@ TEST_F(DatabasesPageTest, ActionsWaitWhileAnOperationRuns) {
   EXPECT_TRUE(EnabledOn(kPage, QStringLiteral("Installera")));
 }
 
+TEST_F(DatabasesPageTest, PulledOutWhileProgrammingTheInstallationFailsAndTheWindowWatchesAgain) {
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  unit_->Inject(ue::Fault::Unplug(0).On('d'));  // the image fits one page
+  ClickAndWait(kPage, QStringLiteral("Installera"));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Resultat")).rfind("Databasen kunde inte installeras.", 0),
+            0U)
+      << TextOn(kPage, QStringLiteral("Resultat"));
+  ASSERT_TRUE(WaitFor([this] { return !window_->HasUnit(); }));
+  EXPECT_EQ(Text("Anslutning"), unit_window::UnitPanel::kNoUnitText);
+  EXPECT_FALSE(Page(kPage)->Applies());
+  EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
+}
+
 }  // namespace
 }  // namespace unit_window_test

@@ -104,11 +104,14 @@ bool DatabasesPage::Applies() const {
 }
 
 void DatabasesPage::UnitChanged() {
-  list_->clear();
-  countries_->clear();
-  result_->clear();
-  areas_->clear();
-  ShowInstalledDate();
+  // A unit that went away leaves the last result readable (why an installation failed).
+  if (unit_.IsConnected) {
+    list_->clear();
+    countries_->clear();
+    result_->clear();
+    areas_->clear();
+    ShowInstalledDate();
+  }
   UpdateActions();
 }
 

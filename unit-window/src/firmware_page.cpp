@@ -93,11 +93,14 @@ bool FirmwarePage::Applies() const {
 }
 
 void FirmwarePage::UnitChanged() {
-  list_->clear();
-  result_->clear();
-  check_result_->setText(Applies() && !unit_.IsSivrek
-                             ? QStringLiteral("Bara Sivrek-enheter kontrolleras.")
-                             : QString());
+  // A unit that went away leaves the last result readable (why an installation failed).
+  if (unit_.IsConnected) {
+    list_->clear();
+    result_->clear();
+    check_result_->setText(Applies() && !unit_.IsSivrek
+                               ? QStringLiteral("Bara Sivrek-enheter kontrolleras.")
+                               : QString());
+  }
   UpdateActions();
 }
 
