@@ -90,7 +90,7 @@ TEST_F(DatabasesPageTest, ListsTheOfferedDatabaseAndItsCamerasPerCountry) {
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
   EXPECT_EQ(Items(List("Databaser")), std::vector<std::string>{"Sverige  (db.bin)"});
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Resultat")), "1 databas erbjuds för enheten.");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")), "1 databas erbjuds för enheten.");
   EXPECT_EQ(web_->FileRequests(), 1U);  // the catalogue only
 
   ClickAndWait(kPage, QStringLiteral("Visa fartkameror per land"));
@@ -106,7 +106,7 @@ TEST_F(DatabasesPageTest, InstallsWithTheProgressBarToTheEndAndThePositionsKept)
   ASSERT_EQ(List("Databaser")->count(), 1);
   RecordProgress();
   ClickAndWait(kPage, QStringLiteral("Installera"));
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Resultat")),
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
             "Databasen är installerad: Sverige, 2 egna positioner behölls.");
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerade områden")),
             "De installerade områdena stämmer med katalogen.");
@@ -155,9 +155,10 @@ TEST_F(DatabasesPageTest, PulledOutWhileProgrammingTheInstallationFailsAndTheWin
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
   unit_->Inject(ue::Fault::Unplug(0).On('d'));  // the image fits one page
   ClickAndWait(kPage, QStringLiteral("Installera"));
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Resultat")).rfind("Databasen kunde inte installeras.", 0),
-            0U)
-      << TextOn(kPage, QStringLiteral("Resultat"));
+  EXPECT_EQ(
+      TextOn(kPage, QStringLiteral("Databasbesked")).rfind("Databasen kunde inte installeras.", 0),
+      0U)
+      << TextOn(kPage, QStringLiteral("Databasbesked"));
   ASSERT_TRUE(WaitFor([this] { return !window_->HasUnit(); }));
   EXPECT_EQ(Text("Anslutning"), unit_window::UnitPanel::kNoUnitText);
   EXPECT_FALSE(Page(kPage)->Applies());

@@ -36,7 +36,10 @@ class FirmwarePageTest : public PagesTest {
       auto* box = qobject_cast<QMessageBox*>(modal);
       ASSERT_NE(box, nullptr);
       confirmation_ = (box->text() + QStringLiteral("\n") + box->informativeText()).toStdString();
-      QAbstractButton* answer = box->findChild<QAbstractButton*>(button);
+      QAbstractButton* answer = nullptr;
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == button) answer = b;
+      }
       ASSERT_NE(answer, nullptr) << button.toStdString();
       answer->click();
     });
@@ -49,10 +52,11 @@ TEST_F(FirmwarePageTest, ServiceJudgesTheSivrekFirmware) {
   ASSERT_TRUE(ShowPage(kPage));
   Offer({});
   ClickAndWait(kPage, QStringLiteral("Kontrollera programvaran"));
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Kontroll")), "Enhetens programvara är godkänd.");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Programvarukontroll")),
+            "Enhetens programvara är godkänd.");
   Offer({}, {"NONE 0.0"});
   ClickAndWait(kPage, QStringLiteral("Kontrollera programvaran"));
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Kontroll")),
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Programvarukontroll")),
             "Enhetens programvara är inte godkänd: installera en ny nedan.");
 }
 
@@ -71,13 +75,13 @@ TEST_F(FirmwarePageTest, InstallAfterTheConfirmationRestartsTheUnitAndRestoresIt
 
   // Declined: nothing reaches the unit.
   const std::size_t heard = unit_->Heard().size();
-  AnswerConfirmation(QStringLiteral("Avstå"));
+  AnswerConfirmation(QStringLiteral("Nej"));
   On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
   EXPECT_FALSE(window_->Runner().Busy());
   EXPECT_EQ(unit_->Heard().size(), heard);
   EXPECT_NE(confirmation_.find("Dra inte ur enheten"), std::string::npos) << confirmation_;
 
-  AnswerConfirmation(QStringLiteral("Installera programvaran"));
+  AnswerConfirmation(QStringLiteral("Ja"));
   RecordProgress();
   ClickAndWait(kPage, QStringLiteral("Installera"), 180);
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation")),

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device/pathvane_sivrek.h"
+#include "dialogs.h"
 #include "platform/qt_progress_bar.h"
 #include "service/net_http_client.h"
 #include "service/rest_connection.h"
@@ -24,6 +25,12 @@ namespace unit_window_test {
 
 class PagesTest : public UnitWindowTest {
  protected:
+  // The pages ask through the window's dialogs; these tests answer Qt's own.
+  void SetUp() override {
+    UnitWindowTest::SetUp();
+    unit_window::UseStandardDialogs();
+  }
+
   // Plugs the unit, opens the window, waits for the connection and gives the device object the
   // loopback servers (between operations, as a host may).
   void OpenWithServers(ue::UnitDescription description) {

@@ -78,7 +78,7 @@ TEST_P(PositionsPageTest, TableShowsThePositionsAndTheKmlReadsBack) {
   ASSERT_TRUE(ShowPage(kPage));
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Exportera till KML…")));
   ClickAndWait(kPage, QStringLiteral("Läs egna positioner"));
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Resultat")), "");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Positionsbesked")), "");
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Antal")), c.counts);
   QTableWidget* table = Table();
   ASSERT_EQ(table->rowCount(), static_cast<int>(c.rows.size()));
@@ -95,7 +95,7 @@ TEST_P(PositionsPageTest, TableShowsThePositionsAndTheKmlReadsBack) {
   WhenModal([kml](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->objectName(), QStringLiteral("Exportera egna positioner till KML"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Exportera egna positioner till KML"));
     // Typed into the name field, as a user does.
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
@@ -103,7 +103,7 @@ TEST_P(PositionsPageTest, TableShowsThePositionsAndTheKmlReadsBack) {
     static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
   });
   ClickAndWait(kPage, QStringLiteral("Exportera till KML…"));
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Resultat")), "Exporterat till " + kml);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Positionsbesked")), "Exporterat till " + kml);
   const std::vector<cli_test::BabelRow> points = cli_test::ReadWithGpsbabel("kml", kml, false);
   ASSERT_EQ(points.size(), c.rows.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -137,7 +137,7 @@ TEST_F(PositionsPageTest, CancelledFileDialogWritesNothing) {
   WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
   On<QAbstractButton>(kPage, QStringLiteral("Exportera till KML…"))->click();
   EXPECT_FALSE(window_->Runner().Busy());
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Resultat")), "");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Positionsbesked")), "");
 }
 
 }  // namespace

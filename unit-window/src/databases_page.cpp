@@ -82,7 +82,7 @@ DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
   layout->addLayout(actions);
 
   auto* results = new QFormLayout;
-  result_ = AddValueRow(results, QStringLiteral("Resultat"), this);
+  result_ = AddValueRow(results, QStringLiteral("Databasbesked"), this);
   areas_ = AddValueRow(results, QStringLiteral("Installerade områden"), this);
   layout->addLayout(results);
 

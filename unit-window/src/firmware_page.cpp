@@ -2,13 +2,13 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QVBoxLayout>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "device/pathvane_sivrek.h"
+#include "dialogs.h"
 #include "operation_runner.h"
 #include "page_controls.h"
 
@@ -53,7 +53,7 @@ FirmwarePage::FirmwarePage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   check_row->addStretch();
   layout->addLayout(check_row);
   auto* check_form = new QFormLayout;
-  check_result_ = AddValueRow(check_form, QStringLiteral("Kontroll"), this);
+  check_result_ = AddValueRow(check_form, QStringLiteral("Programvarukontroll"), this);
   layout->addLayout(check_form);
 
   auto* list_row = new QHBoxLayout;
@@ -160,20 +160,11 @@ void FirmwarePage::DownloadList() {
 }
 
 bool FirmwarePage::Confirm(const QString& description) {
-  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kConfirmTitle),
-                  QStringLiteral("Installera %1 i enheten?").arg(description),
-                  QMessageBox::NoButton, this);
-  box.setInformativeText(
-      QStringLiteral("Dra inte ur enheten och koppla inte från den förrän installationen är "
-                     "klar. Enheten startar om under installationen."));
-  NameControl(&box, QString::fromUtf8(kConfirmTitle));
-  QPushButton* yes = box.addButton(QString::fromUtf8(kConfirmButton), QMessageBox::AcceptRole);
-  QPushButton* no = box.addButton(QString::fromUtf8(kRefuseButton), QMessageBox::RejectRole);
-  NameControl(yes, yes->text());
-  NameControl(no, no->text());
-  box.setDefaultButton(no);
-  box.exec();
-  return box.clickedButton() == yes;
+  return WindowDialogs().confirm(
+      this, QStringLiteral("Installera %1 i enheten?\n\nDra inte ur enheten och koppla inte från "
+                           "den förrän installationen är klar. Enheten startar om under "
+                           "installationen.")
+                .arg(description));
 }
 
 void FirmwarePage::Install() {

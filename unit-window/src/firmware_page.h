@@ -14,10 +14,6 @@ namespace unit_window {
 class FirmwarePage : public UnitPage {
   Q_OBJECT
  public:
-  static constexpr const char* kConfirmTitle = "Installera programvara";
-  static constexpr const char* kConfirmButton = "Installera programvaran";
-  static constexpr const char* kRefuseButton = "Avstå";
-
   FirmwarePage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* parent = nullptr);
 
   QString Title() const override;

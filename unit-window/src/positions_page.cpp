@@ -1,7 +1,6 @@
 #include "positions_page.h"
 
-#include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +11,7 @@
 
 #include "device/memory/position_text.h"
 #include "device/pathvane_sivrek.h"
+#include "dialogs.h"
 #include "operation_runner.h"
 #include "page_controls.h"
 
@@ -67,7 +67,7 @@ PositionsPage::PositionsPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
 
   auto* form = new QFormLayout;
   counts_ = AddValueRow(form, QStringLiteral("Antal"), this);
-  result_ = AddValueRow(form, QStringLiteral("Resultat"), this);
+  result_ = AddValueRow(form, QStringLiteral("Positionsbesked"), this);
   layout->addLayout(form);
 
   connect(read_, &QPushButton::clicked, this, &PositionsPage::ReadPositions);
@@ -160,15 +160,10 @@ void PositionsPage::ReadPositions() {
 }
 
 QString PositionsPage::AskFile() {
-  QFileDialog dialog(this, QString::fromUtf8(kExportTitle), QDir::homePath(),
-                     QStringLiteral("KML-filer (*.kml)"));
-  NameControl(&dialog, QString::fromUtf8(kExportTitle));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QStringLiteral("kml"));
-  dialog.selectFile(QStringLiteral("egna_positioner.kml"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().constFirst();
+  QString file = WindowDialogs().save_file(this, QString::fromUtf8(kExportTitle),
+                                           QStringLiteral("KML-filer (*.kml)"));
+  if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".kml");
+  return file;
 }
 
 void PositionsPage::ExportKml() {
