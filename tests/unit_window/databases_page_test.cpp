@@ -137,6 +137,10 @@ TEST_F(DatabasesPageTest, InstallsWithTheProgressBarToTheEndAndThePositionsKept)
                 eeprom[kDbDateOffset + 1], eeprom[kDbDateOffset + 2]);
   EXPECT_NE(eeprom[kDbDateOffset + 1], 0);
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerad databas")), date);
+  // The Enhet page shows the image as the installation left it.
+  EXPECT_EQ(ValueOf(On<QTableWidget>(QStringLiteral("Enhet"), QStringLiteral("EEPROM")),
+                    "PersonalCamPos"),
+            "2");
 }
 
 TEST_F(DatabasesPageTest, ActionsWaitWhileAnOperationRuns) {

@@ -18,4 +18,7 @@ binary="$build/tools/screenshot/tbf_unit_window_screenshots"
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
-XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$binary" "$output"
+# The journal's times are shown in local time: that of the units' home market.
+zone=UTC
+[ -e /usr/share/zoneinfo/Europe/Stockholm ] && zone=Europe/Stockholm
+TZ="$zone" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$binary" "$output"

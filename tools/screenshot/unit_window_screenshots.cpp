@@ -105,13 +105,13 @@ ue::UnitDescription ShownUnit() {
   PutCamera(flash, personal, 59.3293f, 18.0686f, 50, 12);
   PutCamera(flash, personal + 10, 57.7089f, 11.9746f, 70, 2);
   PutCamera(flash, personal + 20, 55.6050f, 13.0038f, 90, 5);
-  // Point codes: 0x10 start (travel type 1), 0x08 end, 0x3C button (travel type 3).
+  // Point codes: 0x10 start (travel type 1), 0x06 end, 0x3C button (travel type 3).
   PutPoint(flash, 0, 57.70f, 11.97f, 1000.0f, 5, 1, 6, 0, 0x10);
-  PutPoint(flash, 1, 58.28f, 12.29f, 81000.0f, 5, 1, 7, 10, 0x08);
+  PutPoint(flash, 1, 58.28f, 12.29f, 81000.0f, 5, 1, 7, 10, 0x06);
   PutPoint(flash, 2, 58.28f, 12.29f, 81000.0f, 5, 2, 14, 0, 0x10);
-  PutPoint(flash, 3, 58.35f, 11.93f, 104000.0f, 5, 2, 14, 35, 0x08);
+  PutPoint(flash, 3, 58.35f, 11.93f, 104000.0f, 5, 2, 14, 35, 0x06);
   PutPoint(flash, 4, 58.35f, 11.93f, 104000.0f, 5, 3, 9, 15, 0x10);
-  PutPoint(flash, 5, 57.70f, 11.97f, 188000.0f, 5, 3, 10, 40, 0x3C);
+  PutPoint(flash, 5, 57.95f, 11.96f, 152000.0f, 5, 3, 10, 0, 0x3C);
   std::vector<uint8_t>& ee = d.eeprom;
   PutLeFloat(&ee[0], 57.70f);
   PutLeFloat(&ee[4], 11.97f);
@@ -121,9 +121,9 @@ ue::UnitDescription ShownUnit() {
   ee[13] = 10;
   ee[14] = 40;
   ee[15] = 0;
-  PutLeFloat(&ee[20], 188000.0f);
-  PutLeU16(&ee[26], 6);   // TripbookCount
-  PutLeU16(&ee[120], 3);  // PersonalCamPos
+  PutLeFloat(&ee[20], 188000.0f);  // the trip in progress ends here
+  PutLeU16(&ee[26], 6);            // TripbookCount
+  PutLeU16(&ee[120], 3);           // PersonalCamPos
   ue::SealSivrekEeprom(ee);
   return d;
 }
@@ -295,7 +295,9 @@ int main(int argc, char* argv[]) {
       WaitUntil([] { return false; }, 0);
       const QString file = out_dir + QStringLiteral("/unit-window-") +
                            QString::fromUtf8(shot.file) + QStringLiteral(".png");
-      const QImage image = window.grab().toImage();
+      // A palette of 256 colours keeps the files small; the window has few of its own.
+      const QImage image = window.grab().toImage().convertToFormat(
+          QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
       if (!image.save(file, "PNG")) {
         std::fprintf(stderr, "tbf_unit_window_screenshots: cannot write %s\n", qPrintable(file));
         status = 1;

@@ -117,6 +117,7 @@ void DatabasesPage::UnitChanged() {
 
 void DatabasesPage::SetBusy(bool busy) {
   busy_ = busy;
+  if (!busy && unit_.IsConnected) ShowInstalledDate();
   UpdateActions();
 }
 

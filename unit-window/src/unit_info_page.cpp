@@ -215,6 +215,8 @@ void UnitInfoPage::UnitChanged() {
 
 void UnitInfoPage::SetBusy(bool busy) {
   busy_ = busy;
+  // Other pages' operations rewrite the image too (a database installation, a firmware update).
+  if (!busy && unit_.IsConnected) ShowEeprom();
   UpdateActions();
 }
 
