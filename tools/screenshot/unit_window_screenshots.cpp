@@ -104,7 +104,7 @@ ue::UnitDescription ShownUnit() {
   const uint32_t personal = kCamStart + kCameras * 10;
   PutCamera(flash, personal, 59.3293f, 18.0686f, 50, 12);
   PutCamera(flash, personal + 10, 57.7089f, 11.9746f, 70, 2);
-  PutCamera(flash, personal + 20, 55.6050f, 13.0038f, 90, 5);
+  PutCamera(flash, personal + 20, 55.6050f, 13.0038f, 90, 9);
   // Point codes: 0x10 start (travel type 1), 0x06 end, 0x3C button (travel type 3).
   PutPoint(flash, 0, 57.70f, 11.97f, 1000.0f, 5, 1, 6, 0, 0x10);
   PutPoint(flash, 1, 58.28f, 12.29f, 81000.0f, 5, 1, 7, 10, 0x06);
