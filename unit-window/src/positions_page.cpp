@@ -82,11 +82,12 @@ QString PositionsPage::Title() const {
 bool PositionsPage::Applies() const {
   // Personal positions lie among the speed cameras: a Sivrek unit without the camera function
   // has none.
-  return unit_.IsConnected && (unit_.IsSivrek || unit_.IsPathvane) && unit_.IsCam;
+  const bool present = unit_.IsConnected || runner_.Images() != nullptr;
+  return present && (unit_.IsSivrek || unit_.IsPathvane) && unit_.IsCam;
 }
 
 void PositionsPage::UnitChanged() {
-  if (unit_.IsConnected) {
+  if (unit_.IsConnected || runner_.Images() != nullptr) {
     table_->setRowCount(0);
     counts_->clear();
     result_->clear();
@@ -134,12 +135,15 @@ void PositionsPage::ShowPositions() {
 
 void PositionsPage::ReadPositions() {
   TPathvaneSivrek& d = unit_;
+  // An opened unit: its images (a Pathvane image is never probed or rewritten).
+  const UnitImages* images = runner_.Images();
   auto outcome = std::make_shared<Outcome>();
   result_->clear();
   runner_.Run(
-      [&d, outcome] {
+      [&d, images, outcome] {
         d.ErrorString.clear();
-        outcome->ok = d.GetPersonalCams(0);
+        outcome->ok = images != nullptr ? d.GetPersonalCams(1, images->flash, images->eeprom)
+                                        : d.GetPersonalCams(0);
         outcome->error = d.ErrorString;
       },
       [this, outcome] {

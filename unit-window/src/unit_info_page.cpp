@@ -3,7 +3,9 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <string>
@@ -194,12 +196,24 @@ QString UnitInfoPage::Title() const {
 
 bool UnitInfoPage::Applies() const {
   // Pathvane firmware 2.4 and older gives no EEPROM access and has no GPS pass-through.
-  return unit_.IsConnected && (unit_.IsSivrek || unit_.IsPathvane) &&
-         (unit_.eepromsize > 0 || unit_.IsGPSTalkCapable);
+  if (!unit_.IsSivrek && !unit_.IsPathvane) return false;
+  if (runner_.Images() != nullptr) return unit_.eepromsize > 0;  // an opened unit: no receiver
+  return unit_.IsConnected && (unit_.eepromsize > 0 || unit_.IsGPSTalkCapable);
 }
 
 void UnitInfoPage::UnitChanged() {
-  if (unit_.IsConnected) {
+  if (runner_.Images() != nullptr) {
+    // Describing a unit from its images loads no EEPROM: read the image file's, once the
+    // operation that opened them has ended.
+    image_loaded_ = false;
+    eeprom_->setRowCount(0);
+    eeprom_result_->clear();
+    receiver_->clear();
+    rate_->clear();
+    baud_->clear();
+    if (Applies()) QTimer::singleShot(0, this, &UnitInfoPage::ReadEeprom);
+  } else if (unit_.IsConnected) {
+    image_loaded_ = true;
     eeprom_result_->clear();
     receiver_->clear();
     rate_->clear();
@@ -216,20 +230,20 @@ void UnitInfoPage::UnitChanged() {
 void UnitInfoPage::SetBusy(bool busy) {
   busy_ = busy;
   // Other pages' operations rewrite the image too (a database installation, a firmware update).
-  if (!busy && unit_.IsConnected) ShowEeprom();
+  if (!busy && (unit_.IsConnected || runner_.Images() != nullptr)) ShowEeprom();
   UpdateActions();
 }
 
 void UnitInfoPage::UpdateActions() {
   const bool ready = !busy_ && Applies();
   read_->setEnabled(ready && unit_.eepromsize > 0);
-  identify_->setEnabled(ready && unit_.IsGPSTalkCapable);
+  identify_->setEnabled(ready && unit_.IsConnected && unit_.IsGPSTalkCapable);
 }
 
 void UnitInfoPage::ShowEeprom() {
-  const Fields fields = !Applies() || unit_.eepromsize == 0 ? Fields()
-                        : unit_.IsSivrek                    ? SivrekFields(unit_.SivrekEE)
-                                                            : PathvaneFields(unit_.PathvaneEE);
+  const Fields fields = !Applies() || !image_loaded_ || unit_.eepromsize == 0 ? Fields()
+                        : unit_.IsSivrek ? SivrekFields(unit_.SivrekEE)
+                                         : PathvaneFields(unit_.PathvaneEE);
   eeprom_->setRowCount(static_cast<int>(fields.size()));
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const int row = static_cast<int>(i);
@@ -241,18 +255,31 @@ void UnitInfoPage::ShowEeprom() {
 
 void UnitInfoPage::ReadEeprom() {
   TPathvaneSivrek& d = unit_;
+  const UnitImages* images = runner_.Images();
+  if (images != nullptr &&
+      images->eeprom.size() <
+          std::min<std::size_t>(unit_.eepromsize,
+                                unit_.IsSivrek ? sizeof(EEPROM_data) : sizeof(PATHVANEEE_STRUCT))) {
+    eeprom_result_->setText(QStringLiteral("Avbilden har ingen EEPROM-fil av enhetens storlek."));
+    return;
+  }
   auto outcome = std::make_shared<Outcome>();
   eeprom_result_->clear();
   runner_.Run(
-      [&d, outcome] {
+      [&d, images, outcome] {
         d.ErrorString.clear();
-        outcome->ok = d.IsSivrek ? d.LoadSivrekEE(true) : d.LoadPathvaneEE();
+        const uint8_t source = images != nullptr ? 1 : 0;
+        const uint8_t* bytes = images != nullptr ? images->eeprom.data() : nullptr;
+        outcome->ok =
+            d.IsSivrek ? d.LoadSivrekEE(true, source, bytes) : d.LoadPathvaneEE(source, bytes);
         outcome->error = d.ErrorString;
       },
-      [this, outcome] {
+      [this, outcome, images] {
+        if (outcome->ok) image_loaded_ = true;
         ShowEeprom();
         if (outcome->ok) {
-          eeprom_result_->setText(QStringLiteral("Läst från enheten."));
+          eeprom_result_->setText(images != nullptr ? QStringLiteral("Läst ur avbilden.")
+                                                    : QStringLiteral("Läst från enheten."));
           return;
         }
         QString text = unit_.IsSivrek ? QStringLiteral(

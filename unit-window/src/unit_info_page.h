@@ -38,6 +38,9 @@ class UnitInfoPage : public UnitPage {
   QLabel* rate_ = nullptr;
   QLabel* baud_ = nullptr;
   bool busy_ = false;
+  // The device object holds this unit's image: read when it connected, or from the opened
+  // unit's file.
+  bool image_loaded_ = false;
 };
 
 }  // namespace unit_window
