@@ -6,12 +6,12 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 #include <memory>
-#include <pugixml.hpp>
 #include <string>
 
 #include "device/memory/position_text.h"
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
+#include "host/positions_export.h"
 #include "operation_runner.h"
 #include "page_controls.h"
 
@@ -22,11 +22,6 @@ struct Outcome {
   bool ok = false;
   std::string error;
 };
-
-QString CountryCode(const FileRecord& record) {
-  const std::string code(record.CountryCode, sizeof record.CountryCode);
-  return QString::fromStdString(code.substr(0, code.find('\0')));
-}
 
 QString Coordinate(const Pic32& value) {
   float number = 0;
@@ -120,7 +115,7 @@ void PositionsPage::ShowPositions() {
         Coordinate(record.Longitude),
         QString::number(record.SpeedLimit.Value()),
         QString::fromStdString(TPathvaneSivrek::BearingBitsToName(record.Bearing)),
-        CountryCode(record)};
+        QString::fromStdString(host::CountryText(record))};
     for (int column = 0; column < 6; ++column) {
       table_->setItem(i, column, new QTableWidgetItem(cells[column]));
     }
@@ -180,8 +175,8 @@ void PositionsPage::ExportKml() {
   runner_.Run(
       [&d, outcome, path] {
         d.ErrorString.clear();
-        pugi::xml_document xml;
-        outcome->ok = d.PersonalCamToKML(path, xml);
+        outcome->ok = host::WritePositionsKml(d, path).ok;
+        // The library's own reason; the host's fallback line is for the command line.
         outcome->error = d.ErrorString;
       },
       [this, outcome, file] {
