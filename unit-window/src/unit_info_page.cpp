@@ -3,142 +3,43 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "device/pathvane_sivrek.h"
+#include "host/eeprom_fields.h"
 #include "operation_runner.h"
 #include "page_controls.h"
 
 namespace unit_window {
 namespace {
 
-using Fields = std::vector<std::pair<const char*, QString>>;
+using Fields = std::vector<std::pair<QString, QString>>;
 
-// A unit float as the shortest decimal that reads back as the same float.
-QString Decimal(float value) {
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return error == std::errc() ? QString::fromLatin1(text, static_cast<int>(end - text)) : QString();
-}
-
-QString Number(unsigned value) {
-  return QString::number(value);
-}
-
-// A flag byte as the unit's documentation writes it: hexadecimal, upper case.
-QString Flags(uint8_t value) {
-  return QStringLiteral("0x") +
-         QString::number(value, 16).rightJustified(2, QLatin1Char('0')).toUpper();
-}
-
-Fields SivrekFields(const EEPROM_data& e) {
-  QStringList limits;
-  for (const LeU16& limit : e.SpeedLimits) limits << Number(static_cast<uint16_t>(limit));
-  const bool printable = e.BV_char >= 0x20 && e.BV_char < 0x7F;
-  return {{"lat", Decimal(e.lat)},
-          {"lon", Decimal(e.lon)},
-          {"SpeedType", Number(static_cast<uint16_t>(e.SpeedType))},
-          {"Year", Number(e.Year)},
-          {"Month", Number(e.Month)},
-          {"Day", Number(e.Day)},
-          {"Hour", Number(e.Hour)},
-          {"Minute", Number(e.Minute)},
-          {"Second", Number(e.Second)},
-          {"Trip", Decimal(e.Trip)},
-          {"LogTrip", Decimal(e.LogTrip)},
-          {"retardations", Number(static_cast<uint16_t>(e.retardations))},
-          {"TripbookCount", Number(static_cast<uint16_t>(e.TripbookCount))},
-          {"flags0", Flags(e.flags0.Data)},
-          {"UploadedLogs", Number(static_cast<uint16_t>(e.UploadedLogs))},
-          {"checksum", Flags(e.checksum)},
-          {"DisplayMode", Number(e.DisplayMode)},
-          {"X_YellowLimit", Number(e.X_YellowLimit)},
-          {"X_RedLimit", Number(e.X_RedLimit)},
-          {"flags", Flags(e.flags.Data)},
-          {"MaxSpeed", Number(e.MaxSpeed)},
-          {"Look_A_Head", Number(e.Look_A_Head)},
-          {"SpeedLimits", limits.join(QStringLiteral(" "))},
-          {"flags2", Flags(e.flags2.Data)},
-          {"CamSeconds", Number(e.CamSeconds)},
-          {"OverSpeed", Number(e.OverSpeed)},
-          {"flags3", Flags(e.flags3.Data)},
-          {"flags4", Flags(e.flags4.Data)},
-          {"NewIsaSpeedDisplayDelay", Number(e.NewIsaSpeedDisplayDelay)},
-          {"IsaOverSpeedToggleDelay", Number(e.IsaOverSpeedToggleDelay)},
-          {"ShowNormalToggleDelay", Number(e.ShowNormalToggleDelay)},
-          {"YellowBeepDelay", Number(e.YellowBeepDelay)},
-          {"RedBeepDelay", Number(e.RedBeepDelay)},
-          {"SpeedCamSound", Number(e.SpeedCamSound)},
-          {"SpeedCamSpeedSound", Number(e.SpeedCamSpeedSound)},
-          {"NewSpeedLower", Number(e.NewSpeedLower)},
-          {"NewSpeedFaster", Number(e.NewSpeedFaster)},
-          {"YellowSound", Number(e.YellowSound)},
-          {"RedSound", Number(e.RedSound)},
-          {"AddTunnel", Number(e.AddTunnel)},
-          {"AddStart", Number(e.AddStart)},
-          {"LogStopTime", Number(e.LogStopTime)},
-          {"SpeedDistanceUnit", Flags(e.SpeedDistanceUnit.Data)},
-          {"flags5", Flags(e.flags5.Data)},
-          {"BL_VerLo", Number(e.BL_VerLo)},
-          {"BL_VerHi", Number(e.BL_VerHi)},
-          {"DB_Year", Number(e.DB_Year)},
-          {"DB_Month", Number(e.DB_Month)},
-          {"DB_Day", Number(e.DB_Day)},
-          {"BV_char", printable ? QString(QLatin1Char(static_cast<char>(e.BV_char))) : QString()},
-          {"BV_subversion", Number(e.BV_subversion)},
-          {"Marginal", Number(e.Marginal)},
-          {"AutoLogSetting", Number(e.AutoLogSetting)},
-          {"MinLogMoving", Number(static_cast<uint16_t>(e.MinLogMoving))},
-          {"TriggerVolt", Number(e.TriggerVolt)},
-          {"SecondsTriggerTripbook", Number(e.SecondsTriggerTripbook)},
-          {"flags6", Flags(e.flags6.Data)},
-          {"flags7", Flags(e.flags7.Data)},
-          {"flags8", Flags(e.flags8.Data)},
-          {"checksum2", Flags(e.checksum2)},
-          {"green_trip_50", Decimal(e.green_trip_50)},
-          {"over_trip_50", Decimal(e.over_trip_50)},
-          {"timer_50", Decimal(e.timer_50)},
-          {"green_trip", Decimal(e.green_trip)},
-          {"over_trip", Decimal(e.over_trip)},
-          {"timer", Decimal(e.timer)},
-          {"PersonalCamPos", Number(static_cast<uint16_t>(e.PersonalCamPos))},
-          {"checksum3", Flags(e.checksum3)},
-          {"checksum4", Flags(e.checksum4)},
-          {"gps_baud", Number(e.gps_baud)},
-          {"wifi_baud", Number(e.wifi_baud)},
-          {"checksum5", Flags(e.checksum5)},
-          {"checksum6", Flags(e.checksum6)}};
-}
-
-Fields PathvaneFields(const PATHVANEEE_STRUCT& e) {
-  return {{"ID_Num", Number(static_cast<uint32_t>(e.ID_Num))},
-          {"Year", Number(static_cast<uint16_t>(e.Year))},
-          {"Month", Number(e.Month)},
-          {"Day", Number(e.Day)},
-          {"Hour", Number(e.Hour)},
-          {"Min", Number(e.Min)},
-          {"Sec", Number(e.Sec)},
-          {"Sec100", Number(e.Sec100)},
-          {"MaxPos", Number(static_cast<uint16_t>(e.MaxPos))},
-          {"StartLog", Number(static_cast<uint16_t>(e.StartLog))},
-          {"NumLog", Number(static_cast<uint16_t>(e.NumLog))},
-          {"MaxLog", Number(static_cast<uint16_t>(e.MaxLog))},
-          {"LastLat", Decimal(e.LastLat)},
-          {"LastLon", Decimal(e.LastLon)},
-          {"LastYear", Number(e.LastYear)},
-          {"LastMonth", Number(e.LastMonth)},
-          {"LastDay", Number(e.LastDay)},
-          {"LastHour", Number(e.LastHour)},
-          {"LastMinute", Number(e.LastMinute)},
-          {"TripLog", Decimal(e.TripLog)},
-          {"TripDisp", Decimal(e.TripDisp)}};
+// The host library's fields as the table shows them: numbers and texts as they stand, the
+// speed limits one after the other.
+Fields TableFields(const nlohmann::ordered_json& fields) {
+  Fields rows;
+  for (const auto& [name, value] : fields.items()) {
+    QString text;
+    if (value.is_string()) {
+      text = QString::fromStdString(value.get<std::string>());
+    } else if (value.is_array()) {
+      QStringList items;
+      for (const auto& item : value) items << QString::fromStdString(item.dump());
+      text = items.join(QStringLiteral(" "));
+    } else {
+      text = QString::fromStdString(value.dump());
+    }
+    rows.emplace_back(QString::fromStdString(name), text);
+  }
+  return rows;
 }
 
 struct Outcome {
@@ -241,13 +142,15 @@ void UnitInfoPage::UpdateActions() {
 }
 
 void UnitInfoPage::ShowEeprom() {
-  const Fields fields = !Applies() || !image_loaded_ || unit_.eepromsize == 0 ? Fields()
-                        : unit_.IsSivrek ? SivrekFields(unit_.SivrekEE)
-                                         : PathvaneFields(unit_.PathvaneEE);
+  Fields fields;
+  if (Applies() && image_loaded_ && unit_.eepromsize > 0) {
+    fields = TableFields(unit_.IsSivrek ? host::SivrekEepromFields(unit_.SivrekEE)
+                                        : host::PathvaneEepromFields(unit_.PathvaneEE));
+  }
   eeprom_->setRowCount(static_cast<int>(fields.size()));
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const int row = static_cast<int>(i);
-    eeprom_->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(fields[i].first)));
+    eeprom_->setItem(row, 0, new QTableWidgetItem(fields[i].first));
     eeprom_->setItem(row, 1, new QTableWidgetItem(fields[i].second));
   }
   eeprom_->resizeColumnToContents(0);
