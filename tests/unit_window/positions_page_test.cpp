@@ -140,5 +140,43 @@ TEST_F(PositionsPageTest, CancelledFileDialogWritesNothing) {
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Positionsbesked")), "");
 }
 
+// An opened unit (images instead of a connection): the positions come from the flash and EEPROM
+// images, and the Enhet page shows the EEPROM image file's fields.
+TEST_F(PositionsPageTest, OpenedImagesGiveThePositionsAndTheEepromFields) {
+  const ue::UnitDescription unit = SivrekUnit();
+  std::vector<uint8_t> eeprom = unit.eeprom;
+  SetPersonalCamPos(eeprom, 3);
+  unit_window::WindowOptions options;
+  options.offline.sivrek_type = cli_test::HexDigits(unit.identification);
+  options.offline.flash_file = folder_.Write(
+      "flash.bin", std::vector<uint8_t>(unit.flash.begin(), unit.flash.begin() + 0x2000));
+  options.offline.eeprom_file = folder_.Write("eeprom.bin", eeprom);
+  Open(options);
+  ASSERT_TRUE(window_->HasUnit());
+  ASSERT_FALSE(window_->Unit().IsConnected);
+  ASSERT_TRUE(ShowPage(kPage));
+  ClickAndWait(kPage, QStringLiteral("Läs egna positioner"));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Antal")),
+            "2 egna positioner, 1 utelämnad för felaktiga koordinater, 5 positioner i enhetens "
+            "minne");
+  EXPECT_EQ(Cell(Table(), 1, 5), "fo");
+
+  ASSERT_TRUE(ShowPage(QStringLiteral("Enhet")));
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return TextOn(QStringLiteral("Enhet"), QStringLiteral("EEPROM-läsning")) ==
+               "Läst ur avbilden.";
+      },
+      5))
+      << TextOn(QStringLiteral("Enhet"), QStringLiteral("EEPROM-läsning"));
+  EXPECT_EQ(ValueOf(On<QTableWidget>(QStringLiteral("Enhet"), QStringLiteral("EEPROM")),
+                    "PersonalCamPos"),
+            "3");
+  EXPECT_FALSE(EnabledOn(QStringLiteral("Enhet"), QStringLiteral("Identifiera GPS-mottagaren")));
+  // What needs the unit itself stays off.
+  EXPECT_FALSE(Page(QStringLiteral("Databaser"))->Applies());
+  EXPECT_FALSE(Page(QStringLiteral("Programvara"))->Applies());
+}
+
 }  // namespace
 }  // namespace unit_window_test

@@ -103,6 +103,7 @@ bool UnitInfoPage::Applies() const {
 }
 
 void UnitInfoPage::UnitChanged() {
+  read_pending_ = false;
   if (runner_.Images() != nullptr) {
     // Describing a unit from its images loads no EEPROM: read the image file's, once the
     // operation that opened them has ended.
@@ -112,7 +113,8 @@ void UnitInfoPage::UnitChanged() {
     receiver_->clear();
     rate_->clear();
     baud_->clear();
-    if (Applies()) QTimer::singleShot(0, this, &UnitInfoPage::ReadEeprom);
+    read_pending_ = Applies();
+    QTimer::singleShot(0, this, &UnitInfoPage::ReadPending);
   } else if (unit_.IsConnected) {
     image_loaded_ = true;
     eeprom_result_->clear();
@@ -132,6 +134,8 @@ void UnitInfoPage::SetBusy(bool busy) {
   busy_ = busy;
   // Other pages' operations rewrite the image too (a database installation, a firmware update).
   if (!busy && (unit_.IsConnected || runner_.Images() != nullptr)) ShowEeprom();
+  // Not from within the runner's report that the last operation ended.
+  if (!busy && read_pending_) QTimer::singleShot(0, this, &UnitInfoPage::ReadPending);
   UpdateActions();
 }
 
@@ -154,6 +158,13 @@ void UnitInfoPage::ShowEeprom() {
     eeprom_->setItem(row, 1, new QTableWidgetItem(fields[i].second));
   }
   eeprom_->resizeColumnToContents(0);
+}
+
+void UnitInfoPage::ReadPending() {
+  // Another operation went first: this one waits for its end (SetBusy).
+  if (!read_pending_ || runner_.Busy()) return;
+  read_pending_ = false;
+  if (Applies()) ReadEeprom();
 }
 
 void UnitInfoPage::ReadEeprom() {

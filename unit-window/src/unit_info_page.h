@@ -24,6 +24,8 @@ class UnitInfoPage : public UnitPage {
 
  private:
   void ReadEeprom();
+  // The opened unit's EEPROM image, read as soon as no other operation runs.
+  void ReadPending();
   void IdentifyGps();
   // The fields of the image the device object holds.
   void ShowEeprom();
@@ -41,6 +43,7 @@ class UnitInfoPage : public UnitPage {
   // The device object holds this unit's image: read when it connected, or from the opened
   // unit's file.
   bool image_loaded_ = false;
+  bool read_pending_ = false;
 };
 
 }  // namespace unit_window
