@@ -1,0 +1,319 @@
+#include "databases_page.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/pathvane_sivrek.h"
+#include "display_text.h"
+#include "memo_capture.h"
+#include "operation_runner.h"
+#include "page_controls.h"
+
+namespace unit_window {
+namespace {
+
+QString Text(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// `text`, followed by the library's reason when it gave one.
+QString WithReason(const QString& text, const std::string& reason) {
+  return reason.empty() ? text : text + QStringLiteral(" (") + Text(reason) + QStringLiteral(")");
+}
+
+const QString kNoList = QStringLiteral("Ingen databaslista kunde hämtas för enheten.");
+const QString kNotDownloaded =
+    QStringLiteral("Databasen kunde inte hämtas, eller den klarade inte kontrollen.");
+
+// What one database operation found, handed from the worker to the main thread.
+struct Outcome {
+  bool ok = false;
+  QString text;
+  std::string error;
+  bool reason_in_memo = false;  // the library showed why in the memo
+};
+
+}  // namespace
+
+DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* parent)
+    : UnitPage(unit, runner, parent) {
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  installed_ = AddValueRow(form, QStringLiteral("Installerad databas"), this);
+  layout->addLayout(form);
+
+  auto* top_row = new QHBoxLayout;
+  download_ = MakeButton(QStringLiteral("Hämta databaslistan"), this);
+  top_row->addWidget(download_);
+  top_row->addStretch();
+  layout->addLayout(top_row);
+
+  auto* lists = new QGridLayout;
+  list_ = new QListWidget(this);
+  NameControl(list_, QStringLiteral("Databaser"));
+  countries_ = new QListWidget(this);
+  NameControl(countries_, QStringLiteral("Fartkameror per land"));
+  auto* list_caption = new QLabel(QStringLiteral("Databaser för enheten:"), this);
+  list_caption->setBuddy(list_);
+  auto* countries_caption = new QLabel(QStringLiteral("Fartkameror per land:"), this);
+  countries_caption->setBuddy(countries_);
+  lists->addWidget(list_caption, 0, 0);
+  lists->addWidget(countries_caption, 0, 1);
+  lists->addWidget(list_, 1, 0);
+  lists->addWidget(countries_, 1, 1);
+  lists->setColumnStretch(0, 3);
+  lists->setColumnStretch(1, 1);
+  layout->addLayout(lists, 1);
+
+  auto* actions = new QHBoxLayout;
+  info_ = MakeButton(QStringLiteral("Visa fartkameror per land"), this);
+  install_ = MakeButton(QStringLiteral("Installera"), this);
+  check_ = MakeButton(QStringLiteral("Kontrollera installerade områden"), this);
+  actions->addWidget(info_);
+  actions->addWidget(install_);
+  actions->addWidget(check_);
+  actions->addStretch();
+  layout->addLayout(actions);
+
+  auto* results = new QFormLayout;
+  result_ = AddValueRow(results, QStringLiteral("Databasbesked"), this);
+  areas_ = AddValueRow(results, QStringLiteral("Installerade områden"), this);
+  layout->addLayout(results);
+
+  connect(download_, &QPushButton::clicked, this, &DatabasesPage::DownloadList);
+  connect(info_, &QPushButton::clicked, this, &DatabasesPage::ShowCountries);
+  connect(install_, &QPushButton::clicked, this, &DatabasesPage::Install);
+  connect(check_, &QPushButton::clicked, this, &DatabasesPage::CheckAreas);
+  connect(list_, &QListWidget::currentRowChanged, this, [this] { UpdateActions(); });
+  UnitChanged();
+}
+
+QString DatabasesPage::Title() const {
+  return QStringLiteral("Databaser");
+}
+
+bool DatabasesPage::Applies() const {
+  // A unit whose memory size is unknown can take no database.
+  return unit_.IsConnected && (unit_.IsSivrek || unit_.IsPathvane) && unit_.flashsize > 0;
+}
+
+void DatabasesPage::UnitChanged() {
+  // A unit that went away leaves the last result readable (why an installation failed).
+  if (unit_.IsConnected) {
+    list_->clear();
+    countries_->clear();
+    result_->clear();
+    areas_->clear();
+    ShowInstalledDate();
+  }
+  UpdateActions();
+}
+
+void DatabasesPage::SetBusy(bool busy) {
+  busy_ = busy;
+  if (!busy && unit_.IsConnected) ShowInstalledDate();
+  UpdateActions();
+}
+
+void DatabasesPage::UpdateActions() {
+  const bool ready = !busy_ && Applies();
+  download_->setEnabled(ready);
+  info_->setEnabled(ready && Chosen() >= 0);
+  install_->setEnabled(ready && Chosen() >= 0);
+  // A Pathvane unit has no flash areas to check.
+  check_->setEnabled(ready && unit_.IsSivrek);
+}
+
+int DatabasesPage::Chosen() const {
+  return list_->currentRow();
+}
+
+void DatabasesPage::ShowInstalledDate() {
+  if (!Applies()) {
+    installed_->clear();
+  } else if (unit_.IsPathvane) {
+    installed_->setText(QStringLiteral("Enheten sparar inte databasens datum"));
+  } else {
+    const EEPROM_data& ee = unit_.SivrekEE;
+    const bool known = ee.DB_Month >= 1 && ee.DB_Month <= 12 && ee.DB_Day >= 1 && ee.DB_Day <= 31;
+    installed_->setText(known ? QStringLiteral("%1-%2-%3")
+                                    .arg(2000 + ee.DB_Year)
+                                    .arg(ee.DB_Month, 2, 10, QLatin1Char('0'))
+                                    .arg(ee.DB_Day, 2, 10, QLatin1Char('0'))
+                              : QStringLiteral("Ingen uppgift i enheten"));
+  }
+}
+
+void DatabasesPage::ShowList() {
+  const int chosen = std::max(Chosen(), 0);
+  list_->clear();
+  for (int32_t i = 0; i < unit_.NumDB && static_cast<std::size_t>(i) < unit_.DatabaseList.size();
+       ++i) {
+    const DatabaseListStruct& entry = unit_.DatabaseList[static_cast<std::size_t>(i)];
+    QString line = Text(entry.Description) + QStringLiteral("  (") + Text(entry.Filename) +
+                   QStringLiteral(")");
+    if (entry.Downloaded) line += QStringLiteral("  daterad ") + MinuteText(entry.FileDate);
+    list_->addItem(line);
+  }
+  if (list_->count() > 0) list_->setCurrentRow(std::min(chosen, list_->count() - 1));
+}
+
+void DatabasesPage::DownloadList() {
+  TPathvaneSivrek& d = unit_;
+  auto outcome = std::make_shared<Outcome>();
+  result_->clear();
+  runner_.Run(
+      [&d, outcome] {
+        d.ErrorString.clear();
+        outcome->ok = d.DownloadDatabaseList(false);
+        outcome->error = d.ErrorString;
+      },
+      [this, outcome] {
+        countries_->clear();
+        if (!outcome->ok) {
+          list_->clear();
+          result_->setText(WithReason(kNoList, outcome->error));
+          return;
+        }
+        ShowList();
+        result_->setText(
+            unit_.NumDB == 0 ? QStringLiteral("Servern erbjuder ingen databas för enheten.")
+            : unit_.NumDB == 1
+                ? QStringLiteral("1 databas erbjuds för enheten.")
+                : QStringLiteral("%1 databaser erbjuds för enheten.").arg(unit_.NumDB));
+      });
+}
+
+void DatabasesPage::ShowCountries() {
+  const int32_t index = Chosen();
+  if (index < 0) return;
+  TPathvaneSivrek& d = unit_;
+  auto outcome = std::make_shared<Outcome>();
+  auto capture = std::make_shared<MemoCapture>(d);
+  result_->clear();
+  countries_->clear();
+  runner_.Run(
+      [&d, index, outcome] {
+        d.ErrorString.clear();
+        if (!d.DownloadDatabase(index)) {
+          outcome->text = kNotDownloaded;
+          outcome->error = d.ErrorString;
+          return;
+        }
+        outcome->ok = d.DatabaseInfo(index);
+        outcome->text = QStringLiteral("Databasen har en position utanför det giltiga området.");
+        outcome->error = d.ErrorString;
+      },
+      [this, outcome, capture] {
+        const std::vector<std::string> lines = capture->Lines();
+        ShowList();
+        if (!outcome->ok) {
+          result_->setText(WithReason(outcome->text, outcome->error));
+          return;
+        }
+        // The listing starts with its heading; the download's lines come before it.
+        auto heading = std::find(lines.begin(), lines.end(), "Fartkameror");
+        for (auto line = heading; line != lines.end(); ++line) countries_->addItem(Text(*line));
+      });
+}
+
+void DatabasesPage::Install() {
+  const int32_t index = Chosen();
+  if (index < 0) return;
+  TPathvaneSivrek& d = unit_;
+  auto outcome = std::make_shared<Outcome>();
+  auto areas = std::make_shared<Outcome>();
+  auto capture = std::make_shared<MemoCapture>(d);
+  result_->clear();
+  areas_->clear();
+  runner_.Run(
+      [&d, index, outcome, areas] {
+        d.ErrorString.clear();
+        // The positions are read before the download: afterwards the device object's flash
+        // map is the new image's, which the installation builds on.
+        const bool keep = d.IsCam;
+        if (keep && !d.GetPersonalCams(0)) {
+          outcome->text =
+              QStringLiteral("Enhetens egna positioner kunde inte läsas; inget installerades.");
+          outcome->error = d.ErrorString;
+          return;
+        }
+        // A fresh list: an entry installed before keeps the room it reserved in its image.
+        if (!d.DownloadDatabaseList(false)) {
+          outcome->text = kNoList;
+          outcome->error = d.ErrorString;
+          return;
+        }
+        if (index >= d.NumDB || !d.DownloadDatabase(index)) {
+          outcome->text = kNotDownloaded;
+          outcome->error = d.ErrorString;
+          return;
+        }
+        d.ErrorString.clear();
+        if (!d.InstallDatabase(index, keep, 0)) {
+          outcome->text = QStringLiteral("Databasen kunde inte installeras.");
+          outcome->error = d.ErrorString;
+          outcome->reason_in_memo = outcome->error.empty();
+          return;
+        }
+        outcome->ok = true;
+        const QString description =
+            Text(d.DatabaseList[static_cast<std::size_t>(index)].Description);
+        outcome->text = QStringLiteral("Databasen är installerad: ") + description;
+        if (keep) {
+          outcome->text += d.NumPC == 1
+                               ? QStringLiteral(", 1 egen position behölls")
+                               : QStringLiteral(", %1 egna positioner behölls").arg(d.NumPC);
+        }
+        outcome->text += QStringLiteral(".");
+        d.ErrorString.clear();
+        areas->ok = d.VerifyInstalledMemoryAreas(false);
+        areas->error = d.ErrorString;
+      },
+      [this, outcome, areas, capture] {
+        ShowList();
+        ShowInstalledDate();
+        if (!outcome->ok) {
+          // Refusals of the installation are memo lines without an error text; the last one
+          // says why.
+          const std::vector<std::string>& lines = capture->Lines();
+          const std::string reason =
+              outcome->reason_in_memo && !lines.empty() ? lines.back() : outcome->error;
+          result_->setText(WithReason(outcome->text, reason));
+          return;
+        }
+        result_->setText(outcome->text);
+        areas_->setText(areas->ok
+                            ? QStringLiteral("De installerade områdena stämmer med katalogen.")
+                            : WithReason(QStringLiteral("De installerade områdena stämmer inte med "
+                                                        "någon databas i katalogen för enheten."),
+                                         areas->error));
+      });
+}
+
+void DatabasesPage::CheckAreas() {
+  TPathvaneSivrek& d = unit_;
+  auto outcome = std::make_shared<Outcome>();
+  areas_->clear();
+  runner_.Run(
+      [&d, outcome] {
+        d.ErrorString.clear();
+        outcome->ok = d.VerifyInstalledMemoryAreas(false);
+        outcome->error = d.ErrorString;
+      },
+      [this, outcome] {
+        areas_->setText(outcome->ok
+                            ? QStringLiteral("De installerade områdena stämmer med katalogen.")
+                            : WithReason(QStringLiteral("De installerade områdena stämmer inte med "
+                                                        "någon databas i katalogen för enheten."),
+                                         outcome->error));
+      });
+}
+
+}  // namespace unit_window

@@ -1,0 +1,50 @@
+// Databaser: the databases the maker's web server offers for the unit, the date of the one
+// installed, the speed cameras per country of a chosen one, and its installation with the
+// unit's personal positions carried over, followed by the check of the installed areas.
+#pragma once
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <memory>
+
+#include "unit_page.h"
+
+namespace unit_window {
+
+class MemoCapture;
+
+class DatabasesPage : public UnitPage {
+  Q_OBJECT
+ public:
+  DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* parent = nullptr);
+
+  QString Title() const override;
+  bool Applies() const override;
+  void UnitChanged() override;
+  void SetBusy(bool busy) override;
+
+ private:
+  void DownloadList();
+  void ShowCountries();
+  void Install();
+  void CheckAreas();
+  // The entries of the device object's list, as the list view shows them.
+  void ShowList();
+  void ShowInstalledDate();
+  void UpdateActions();
+  int Chosen() const;
+
+  QLabel* installed_ = nullptr;
+  QLabel* result_ = nullptr;
+  QLabel* areas_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QListWidget* countries_ = nullptr;
+  QPushButton* download_ = nullptr;
+  QPushButton* info_ = nullptr;
+  QPushButton* install_ = nullptr;
+  QPushButton* check_ = nullptr;
+  bool busy_ = false;
+};
+
+}  // namespace unit_window
