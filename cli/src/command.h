@@ -1,6 +1,7 @@
 // A command of tripbook-unit: one file under commands/ defines a Command and registers it with
-// `const bool registered = cli::RegisterCommand<MyCommand>();`. The program adds every
-// registered command as a subcommand, in name order.
+// `const bool <file>_registered = cli::RegisterCommand<MyCommand>();` (a name of its own: the
+// command files are compiled in batches). The program adds every registered command as a
+// subcommand, in name order.
 #pragma once
 
 #include <CLI/CLI.hpp>

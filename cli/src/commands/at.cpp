@@ -44,7 +44,7 @@ class AtCommand : public Command {
   std::string text_;
 };
 
-const bool registered = RegisterCommand<AtCommand>();
+const bool at_registered = RegisterCommand<AtCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -46,7 +46,7 @@ class CheckFlashCommand : public Command {
   bool with_eeprom_ = false;
 };
 
-const bool registered = RegisterCommand<CheckFlashCommand>();
+const bool check_flash_registered = RegisterCommand<CheckFlashCommand>();
 
 }  // namespace
 }  // namespace cli

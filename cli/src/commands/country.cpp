@@ -31,7 +31,7 @@ class CountryCommand : public Command {
   std::string lon_;
 };
 
-const bool registered = RegisterCommand<CountryCommand>();
+const bool country_registered = RegisterCommand<CountryCommand>();
 
 }  // namespace
 }  // namespace cli

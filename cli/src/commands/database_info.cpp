@@ -45,7 +45,7 @@ class DatabaseInfoCommand : public Command {
   std::string index_;
 };
 
-const bool registered = RegisterCommand<DatabaseInfoCommand>();
+const bool database_info_registered = RegisterCommand<DatabaseInfoCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -62,7 +62,7 @@ class DatabaseInstallCommand : public Command {
   std::string reserve_;
 };
 
-const bool registered = RegisterCommand<DatabaseInstallCommand>();
+const bool database_install_registered = RegisterCommand<DatabaseInstallCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -43,7 +43,7 @@ class DatabasesCommand : public Command {
   bool download_ = false;
 };
 
-const bool registered = RegisterCommand<DatabasesCommand>();
+const bool databases_registered = RegisterCommand<DatabasesCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -34,7 +34,7 @@ class DumpCommand : public Command {
   std::string output_;
 };
 
-const bool registered = RegisterCommand<DumpCommand>();
+const bool dump_registered = RegisterCommand<DumpCommand>();
 
 }  // namespace
 }  // namespace cli

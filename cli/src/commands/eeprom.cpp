@@ -48,7 +48,7 @@ class EepromCommand : public Command {
   std::string save_;
 };
 
-const bool registered = RegisterCommand<EepromCommand>();
+const bool eeprom_registered = RegisterCommand<EepromCommand>();
 
 }  // namespace
 }  // namespace cli

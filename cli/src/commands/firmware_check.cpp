@@ -46,7 +46,7 @@ class FirmwareCheckCommand : public Command {
   }
 };
 
-const bool registered = RegisterCommand<FirmwareCheckCommand>();
+const bool firmware_check_registered = RegisterCommand<FirmwareCheckCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -40,7 +40,7 @@ class FirmwareInstallCommand : public Command {
   std::string index_;
 };
 
-const bool registered = RegisterCommand<FirmwareInstallCommand>();
+const bool firmware_install_registered = RegisterCommand<FirmwareInstallCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -34,7 +34,7 @@ class FirmwareListCommand : public Command {
   }
 };
 
-const bool registered = RegisterCommand<FirmwareListCommand>();
+const bool firmware_list_registered = RegisterCommand<FirmwareListCommand>();
 
 }  // namespace
 }  // namespace cli

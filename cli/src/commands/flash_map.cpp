@@ -48,7 +48,7 @@ class FlashMapCommand : public Command {
   }
 };
 
-const bool registered = RegisterCommand<FlashMapCommand>();
+const bool flash_map_registered = RegisterCommand<FlashMapCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -23,7 +23,7 @@ class GpsIdentifyCommand : public Command {
   }
 };
 
-const bool registered = RegisterCommand<GpsIdentifyCommand>();
+const bool gps_identify_registered = RegisterCommand<GpsIdentifyCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -27,7 +27,7 @@ class GpsRateCommand : public Command {
   }
 };
 
-const bool registered = RegisterCommand<GpsRateCommand>();
+const bool gps_rate_registered = RegisterCommand<GpsRateCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -47,7 +47,7 @@ class GpsSetCommand : public Command {
   std::string rate_;
 };
 
-const bool registered = RegisterCommand<GpsSetCommand>();
+const bool gps_set_registered = RegisterCommand<GpsSetCommand>();
 
 }  // namespace
 }  // namespace cli

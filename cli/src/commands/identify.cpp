@@ -62,7 +62,7 @@ class IdentifyCommand : public Command {
   bool strict_ = false;
 };
 
-const bool registered = RegisterCommand<IdentifyCommand>();
+const bool identify_registered = RegisterCommand<IdentifyCommand>();
 
 }  // namespace
 }  // namespace cli

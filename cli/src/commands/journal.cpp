@@ -81,7 +81,7 @@ class JournalCommand : public Command {
   std::string format_ = "text";
 };
 
-const bool registered = RegisterCommand<JournalCommand>();
+const bool journal_registered = RegisterCommand<JournalCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -25,7 +25,7 @@ class JournalDeleteCommand : public Command {
   }
 };
 
-const bool registered = RegisterCommand<JournalDeleteCommand>();
+const bool journal_delete_registered = RegisterCommand<JournalDeleteCommand>();
 
 }  // namespace
 }  // namespace cli

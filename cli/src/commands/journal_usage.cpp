@@ -38,7 +38,7 @@ class JournalUsageCommand : public Command {
   }
 };
 
-const bool registered = RegisterCommand<JournalUsageCommand>();
+const bool journal_usage_registered = RegisterCommand<JournalUsageCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -34,7 +34,7 @@ class PlaySoundCommand : public Command {
   std::string sound_;
 };
 
-const bool registered = RegisterCommand<PlaySoundCommand>();
+const bool play_sound_registered = RegisterCommand<PlaySoundCommand>();
 
 }  // namespace
 }  // namespace cli

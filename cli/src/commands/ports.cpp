@@ -41,7 +41,7 @@ class PortsCommand : public Command {
   }
 };
 
-const bool registered = RegisterCommand<PortsCommand>();
+const bool ports_registered = RegisterCommand<PortsCommand>();
 
 }  // namespace
 }  // namespace cli

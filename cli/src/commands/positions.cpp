@@ -88,7 +88,7 @@ class PositionsCommand : public Command {
   std::string stream_file_;
 };
 
-const bool registered = RegisterCommand<PositionsCommand>();
+const bool positions_registered = RegisterCommand<PositionsCommand>();
 
 }  // namespace
 }  // namespace cli

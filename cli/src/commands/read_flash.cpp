@@ -44,7 +44,7 @@ class ReadFlashCommand : public Command {
   std::string output_;
 };
 
-const bool registered = RegisterCommand<ReadFlashCommand>();
+const bool read_flash_registered = RegisterCommand<ReadFlashCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -43,7 +43,7 @@ class VerifyAreasCommand : public Command {
   bool relaxed_ = false;
 };
 
-const bool registered = RegisterCommand<VerifyAreasCommand>();
+const bool verify_areas_registered = RegisterCommand<VerifyAreasCommand>();
 
 }  // namespace
 }  // namespace cli

@@ -47,7 +47,7 @@ class WriteFlashCommand : public Command {
   bool verify_ = false;
 };
 
-const bool registered = RegisterCommand<WriteFlashCommand>();
+const bool write_flash_registered = RegisterCommand<WriteFlashCommand>();
 
 }  // namespace
 }  // namespace cli

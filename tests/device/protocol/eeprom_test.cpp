@@ -21,9 +21,9 @@ class EepromTest : public ProtocolTest {
   // A Sivrek image with valid check bytes in all six areas and the date 2023-06-15.
   static std::vector<uint8_t> ValidImage(size_t size) {
     std::vector<uint8_t> image = Pattern(size, 21);
-    image[10] = 23;
-    image[11] = 6;
-    image[12] = 15;
+    image.at(10) = 23;
+    image.at(11) = 6;
+    image.at(12) = 15;
     const size_t ends[] = {31, 95, 127, 159, 223, 255};
     size_t first = 0;
     for (size_t end : ends) {

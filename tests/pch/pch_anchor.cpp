@@ -1,0 +1,1 @@
+// The host of the tests' precompiled headers: a test program without tests.
