@@ -48,15 +48,16 @@ install_section() {
   grep -q "^Inst tripbookfolder" "$ci/apt-simulate.log"
   cmake --install build/release --prefix "$PWD/$ci/prefix" >/dev/null
   local file
-  for file in bin/tripbook-unit bin/TripbookFolder bin/tripbook-unit-emulator \
-    lib/udev/rules.d/60-tripbook-unit.rules share/man/man1/tripbook-unit.1.gz; do
+  for file in bin/tripbook-unit bin/TripbookFolder bin/TripbookUnit bin/tripbook-unit-emulator \
+    lib/udev/rules.d/60-tripbook-unit.rules share/man/man1/tripbook-unit.1.gz \
+    share/man/man1/TripbookUnit.1.gz; do
     [ -e "$ci/prefix/$file" ] || { echo "cmake --install left out $file" >&2; return 1; }
   done
 }
 
 benchmarks() {
   cmake --build --preset release --target packing_bench upload_bench serial_read_bench \
-    flash_read_bench journal_bench flash_check_bench
+    flash_read_bench flash_read_link_bench flash_write_link_bench journal_bench flash_check_bench
   build/release/bench/packing/packing_bench --mib 2 --runs 1 --shape both
   build/release/bench/upload/upload_bench --mib 2 --runs 1 --pack-mib 2
   # One round on a shared machine says nothing about the target: its "below target" (2) passes
@@ -65,6 +66,9 @@ benchmarks() {
   build/release/bench/serial/serial_read_bench --rounds 1 || status=$?
   ((status == 0 || status == 2)) || return "$status"
   build/release/bench/flash_read/flash_read_bench
+  # The bridge models on their smallest unit; the whole run takes minutes.
+  build/release/bench/flash_read/flash_read_link_bench --op all --kind pathvane-ftdi-4800
+  build/release/bench/flash_write/flash_write_link_bench --kind pathvane
   build/release/bench/journal/journal_bench --points 10000 --runs 1
   build/release/bench/flash_check/flash_check_bench
 }
@@ -74,6 +78,8 @@ screenshot() {
   tools/screenshot/take_screenshot.sh "$ci/screenshot.png"
   tools/screenshot/take_screenshot.sh --missing-folder "$ci/missing-folder.png"
   [ -s "$ci/screenshot.png" ] && [ -s "$ci/missing-folder.png" ]
+  tools/screenshot/take_unit_window_screenshots.sh "$ci/unit-window"
+  [ -n "$(find "$ci/unit-window" -name '*.png' -size +1k)" ]
 }
 
 fuzz_named() {
@@ -122,6 +128,48 @@ cli_session() {
   } || status=$?
   kill "$emulator"
   wait "$emulator" 2>/dev/null || true
+  return "$status"
+}
+
+# A session recorded with --trace and replayed by the emulator gives the same --json answer;
+# record-session.sh makes a corpus case of one (removed again: CI leaves the tree as it was).
+session_traces() {
+  cmake --build --preset dev --target tripbook-unit unit-emulator
+  local emulator=build/dev/tools/unit-emulator/tripbook-unit-emulator
+  local cli=build/dev/cli/tripbook-unit
+  local log="$ci/trace-emulator.log"
+  "$emulator" --kind pathvane >"$log" 2>&1 &
+  local unit=$!
+  local port=""
+  for _ in $(seq 100); do
+    port=$(sed -n 's/^device \([^ ]*\) .*/\1/p' "$log")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  local status=0
+  "$cli" --json --trace "$ci/identify.trace" --port "$port" identify >"$ci/recorded.json" ||
+    status=$?
+  kill "$unit"
+  wait "$unit" 2>/dev/null || true
+  ((status == 0)) || return "$status"
+  "$emulator" --replay "$ci/identify.trace" >"$ci/replay.log" 2>&1 &
+  local replay=$!
+  port=""
+  for _ in $(seq 100); do
+    port=$(sed -n 's/^device \([^ ]*\).*/\1/p' "$ci/replay.log")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  "$cli" --json --port "$port" identify >"$ci/replayed.json" || status=$?
+  wait "$replay" || status=$?
+  ((status == 0)) || { cat "$ci/replay.log" >&2; return "$status"; }
+  # The answers name the port they were heard on; everything else must be the same.
+  diff <(grep -v '"port":' "$ci/recorded.json") <(grep -v '"port":' "$ci/replayed.json") ||
+    return 1
+  local name=ci-readme-check
+  scripts/record-session.sh "$name" "--kind sivrek-32mbit" identify >/dev/null || status=$?
+  [ -s "tests/sessions/$name/expected.json" ] || status=1
+  rm -rf "tests/sessions/$name"
   return "$status"
 }
 
@@ -183,5 +231,6 @@ stage "screenshot" screenshot
 stage "fault injection" ctest --preset dev -L fault_injection -j2
 stage "fuzz, named targets" fuzz_named
 stage "command-line session" cli_session
+stage "session traces" session_traces
 stage "vault encoder" vault_encode
 stage "scripts/run.sh" run_script
