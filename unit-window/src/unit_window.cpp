@@ -208,9 +208,9 @@ void UnitWindow::Reidentify() {
   runner_->Run([&unit, serial] { *serial = unit.GetSerial(); },
                [this, serial] {
                  if (!connected_) return;
+                 // The pages keep what they show (the installation's result among it).
                  panel_->ShowUnit(*unit_, *serial, false);
                  recording_->UnitIdentified();
-                 for (UnitPage* page : pages_) page->UnitChanged();
                  UpdateActions();
                });
 }
