@@ -27,6 +27,10 @@ struct RecordCase {
   ue::UnitDescription (*unit)();
 };
 
+void PrintTo(const RecordCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SessionRecordingTest : public PagesTest, public ::testing::WithParamInterface<RecordCase> {
  protected:
   void SetUp() override {
