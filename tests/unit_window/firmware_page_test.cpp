@@ -81,6 +81,14 @@ TEST_F(FirmwarePageTest, InstallAfterTheConfirmationRestartsTheUnitAndRestoresIt
   EXPECT_EQ(unit_->Heard().size(), heard);
   EXPECT_NE(confirmation_.find("Dra inte ur enheten"), std::string::npos) << confirmation_;
 
+  // The new firmware answers identification with its own version once the unit restarts.
+  const std::string old_version = Text("Version");
+  ue::UnitModel& model = unit_->Model();
+  model.SetHeardHandler([&model](const ue::HeardCommand& command) {
+    if (command.letter == 'h') {
+      model.SetIdentification(ue::SivrekIdentification(ue::UnitKind::kSivrek32Mbit, {}, 2, 4, 0));
+    }
+  });
   AnswerConfirmation(QStringLiteral("Ja"));
   RecordProgress();
   ClickAndWait(kPage, QStringLiteral("Installera"), 180);
@@ -90,6 +98,11 @@ TEST_F(FirmwarePageTest, InstallAfterTheConfirmationRestartsTheUnitAndRestoresIt
   EXPECT_EQ(unit_->Model().FlashRange(0, static_cast<uint32_t>(original.size())), original);
   EXPECT_FALSE(progress_.empty());
   EXPECT_TRUE(window_->HasUnit());
+  // The panel shows what identification found after the restart.
+  EXPECT_TRUE(WaitFor([&] { return Text("Version") != old_version && !window_->Runner().Busy(); }))
+      << Text("Version");
+  EXPECT_EQ(Text("Version").rfind("2.4", 0), 0U) << Text("Version") << ", was " << old_version;
+  model.SetHeardHandler(nullptr);
 }
 
 }  // namespace

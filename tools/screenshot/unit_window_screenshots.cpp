@@ -264,6 +264,7 @@ int main(int argc, char* argv[]) {
         {"Databaser",
          "databaser",
          {"Hämta databaslistan", "Visa fartkameror per land", "Installera"}},
+        {"Minne", "minne", {"Läs flashkartan", "Kontrollera flashinnehållet"}},
         {"Programvara", "programvara", {"Kontrollera programvaran", "Hämta programvarulistan"}},
         {"Egna positioner", "egna-positioner", {"Läs egna positioner"}},
         {"Enhet", "enhet", {"Identifiera GPS-mottagaren"}},

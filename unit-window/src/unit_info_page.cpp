@@ -161,8 +161,9 @@ void UnitInfoPage::ShowEeprom() {
 }
 
 void UnitInfoPage::ReadPending() {
-  // Another operation went first: this one waits for its end (SetBusy).
-  if (!read_pending_ || runner_.Busy()) return;
+  // Another operation went first: this one waits for its end (SetBusy). A closing window
+  // marks its pages busy before it releases the device object.
+  if (!read_pending_ || busy_ || runner_.Busy()) return;
   read_pending_ = false;
   if (Applies()) ReadEeprom();
 }

@@ -4,12 +4,14 @@
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
+#include "firmware_page.h"
 #include "host/errors.h"
 #include "platform/qt_progress_bar.h"
 #include "platform/qt_string_list.h"
@@ -55,7 +57,13 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   for (UnitPage* page : pages_) {
     Name(page, page->Title());
     tabs_->addTab(page, page->Title());
+    if (auto* firmware = qobject_cast<FirmwarePage*>(page)) {
+      // Queued: the installation's operation has ended before identification runs.
+      connect(firmware, &FirmwarePage::UnitRestarted, this, &UnitWindow::Reidentify,
+              Qt::QueuedConnection);
+    }
   }
+  recording_ = new SessionRecording(*this, *unit_);
 
   auto* bottom = new QSplitter(Qt::Horizontal, central);
   memo_ = new platform::QtTextView(bottom);
@@ -95,9 +103,11 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   connect(panel_->OpenImageButton(), &QPushButton::clicked, this, &UnitWindow::AskForImages);
   connect(runner_, &OperationRunner::BusyChanged, this, [this](bool busy) {
     for (UnitPage* page : pages_) page->SetBusy(busy);
+    recording_->SetBusy(busy);
     UpdateActions();
   });
   connect(runner_, &OperationRunner::UnitLost, this, &UnitWindow::Lost);
+  connect(recording_, &SessionRecording::Report, this, &UnitWindow::Report);
   connect(&watch_, &QTimer::timeout, this, &UnitWindow::Watch);
 
   ShowNoUnit();
@@ -165,6 +175,7 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
     connected_ = true;
     retry_wait_ = 0;
     panel_->ShowUnit(*unit_, serial, false);
+    recording_->UnitIdentified();
     for (UnitPage* page : pages_) page->UnitChanged();
     UpdateActions();
     return;
@@ -188,6 +199,20 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
   }
   if (!unit_->ErrorString.empty()) Report(QString::fromStdString(unit_->ErrorString));
   ShowNoUnit();
+}
+
+void UnitWindow::Reidentify() {
+  if (!connected_ || !unit_->IsConnected) return;
+  auto serial = std::make_shared<uint64_t>(0);
+  TPathvaneSivrek& unit = *unit_;
+  runner_->Run([&unit, serial] { *serial = unit.GetSerial(); },
+               [this, serial] {
+                 if (!connected_) return;
+                 // The pages keep what they show (the installation's result among it).
+                 panel_->ShowUnit(*unit_, *serial, false);
+                 recording_->UnitIdentified();
+                 UpdateActions();
+               });
 }
 
 void UnitWindow::AskForImages() {

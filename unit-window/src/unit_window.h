@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "operation_runner.h"
+#include "session_recording.h"
 #include "unit_page.h"
 #include "unit_panel.h"
 #include "window_options.h"
@@ -45,6 +46,7 @@ class UnitWindow : public QMainWindow {
   platform::QtTextView& Memo() { return *memo_; }
   platform::QtStringList& Status() { return *status_; }
   platform::QtProgressBar& Bar() { return *bar_; }
+  SessionRecording& Recording() { return *recording_; }
 
   // Connected to a unit, or working on an opened image.
   bool HasUnit() const { return connected_ || offline_; }
@@ -61,6 +63,9 @@ class UnitWindow : public QMainWindow {
  private:
   void StartConnect();
   void Connected(bool ok, uint64_t serial);
+  // The unit restarted (a firmware installation) and was connected again: identification may
+  // find a new version.
+  void Reidentify();
   // The unit went away (unplugged, or its port closed under an operation).
   void Lost();
   void ShowNoUnit(const QString& problem = {});
@@ -75,6 +80,7 @@ class UnitWindow : public QMainWindow {
   std::unique_ptr<service::TNetHTTPClient> http_;  // borrowed by the device object
   std::unique_ptr<TPathvaneSivrek> unit_;
   OperationRunner* runner_ = nullptr;
+  SessionRecording* recording_ = nullptr;
   UnitPanel* panel_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   std::vector<UnitPage*> pages_;
