@@ -221,7 +221,7 @@ TEST_F(UploadWindowTest, UnreachableServiceIsAFailedAttempt) {
   EXPECT_EQ(Count(kRetry), 2);
 }
 
-// Content that takes a while to compress.
+// Random bytes: packing stores them, quickly.
 std::string NoiseBytes(std::size_t size) {
   std::mt19937 generator(17);
   std::string bytes(size, '\0');
@@ -229,11 +229,20 @@ std::string NoiseBytes(std::size_t size) {
   return bytes;
 }
 
+// Random letters of a small alphabet: they shrink, so Deflate searches all of them, which takes
+// many turns of event handling for a large file.
+std::string SlowToCompressBytes(std::size_t size) {
+  std::mt19937 generator(17);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>('A' + generator() % 16);
+  return bytes;
+}
+
 // While one large file is packed, the window goes on handling events: every
 // close request is refused at once with the wait message, as during the
 // upload, and the send then goes on as usual.
 TEST_F(UploadWindowTest, CloseIsRefusedWhilePackingAndTheWindowKeepsAnswering) {
-  WriteFile(home_.DataFolder() + "large.bin", NoiseBytes(std::size_t{24} << 20));
+  WriteFile(home_.DataFolder() + "large.bin", SlowToCompressBytes(std::size_t{24} << 20));
   StartService(upload_tests::Pki().good);
   OpenWindow();
   form_->show();
@@ -266,7 +275,7 @@ TEST_F(UploadWindowTest, CloseIsRefusedWhilePackingAndTheWindowKeepsAnswering) {
   EXPECT_EQ(form_->Button3->Caption(), "KLART! Överfört: " + expected_names_[0]);
   ASSERT_EQ(service_->CompletedFiles().size(), 1u);
   EXPECT_EQ(ReadZip(service_->CompletedFiles().begin()->second),
-            (std::vector<ZipEntry>{{"large.bin", NoiseBytes(std::size_t{24} << 20)}}));
+            (std::vector<ZipEntry>{{"large.bin", SlowToCompressBytes(std::size_t{24} << 20)}}));
   EXPECT_TRUE(form_->close());
 }
 
