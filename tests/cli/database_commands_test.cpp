@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database_scenario.h"
 #include "device/base/little_endian.h"
 #include "position_images.h"
 #include "server_fixture.h"
@@ -17,35 +18,7 @@ namespace cli_test {
 namespace {
 
 using namespace position_images;
-
-constexpr uint32_t kCamStart = 0x200;
-constexpr uint32_t kCameras = 20;
-constexpr uint32_t kCamEnd = kCamStart + kCameras * 10;
-constexpr uint32_t kTop = kCamEnd + 0x100;
-
-// Twenty Swedish cameras and a stolen-unit area above them.
-std::vector<uint8_t> DatabaseImage() {
-  SivrekImage image(kTop, 0x00);
-  image.Area(FlashAreaType::Cam, kCamStart, kCamEnd - 1, kCameras)
-      .Area(FlashAreaType::Stolen, kCamEnd, kTop - 1, 0);
-  PutCamerasAndPositions(image.bytes, kCamStart, CameraRow(kCameras, 59.0f, 15.0f, 0.01f, 0));
-  return image.bytes;
-}
-
-// The unit holds an older database: five cameras, then three personal slots of which two hold
-// good positions; with `stolen_area` also a stolen-unit area.
-ue::UnitDescription SivrekUnit(bool stolen_area = false) {
-  ue::UnitDescription d = ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.cam = true}, 1, 9);
-  SivrekImage image(0x2000, 0xFF);
-  image.Area(FlashAreaType::Cam, 0x400, 0x400 + 30 * 10 - 1, 5);
-  if (stolen_area) image.Area(FlashAreaType::Stolen, 0x1000, 0x10FF, 0);
-  PutCamerasAndPositions(
-      image.bytes, 0x400, CameraRow(5, 57.7f, 11.9f, 0, 0.01f),
-      {Kamera{59.33f, 18.07f, 50, 12}, std::nullopt, Kamera{62.0f, -6.8f, 90, 2}});
-  std::copy(image.bytes.begin(), image.bytes.end(), d.flash.begin());
-  SetPersonalCamPos(d.eeprom, 3);
-  return d;
-}
+using namespace database_scenario;
 
 // "DB" line for the unit: format 6.2, its three configuration bytes, firmware 1.9, the image
 // name, the required areas (cameras) and the name id.
@@ -59,7 +32,7 @@ std::string CatalogueFor(const ue::UnitDescription& unit, const std::string& are
 class DatabaseCommandTest : public ServerUnitTest {
  protected:
   void SetUp() override {
-    const ue::UnitDescription unit = SivrekUnit();
+    const ue::UnitDescription unit = OlderDatabaseUnit();
     Serve("sivrek.txt", CatalogueFor(unit));
     test_zip::Entry entry = test_zip::Named("db.bin", DatabaseImage());
     entry.deflate = true;
@@ -144,7 +117,7 @@ class VerifyAreasTest : public ServerUnitTest, public ::testing::WithParamInterf
 
 TEST_P(VerifyAreasTest, InstalledAreasAgainstTheCatalogue) {
   const VerifyCase& c = GetParam();
-  const ue::UnitDescription unit = SivrekUnit(c.stolen_area);
+  const ue::UnitDescription unit = OlderDatabaseUnit(c.stolen_area);
   Serve("sivrek.txt", CatalogueFor(unit, c.areas));
   Plug(unit);
   std::vector<std::string> args = {"verify-areas"};

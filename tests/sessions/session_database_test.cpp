@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "database_scenario.h"
 #include "position_images.h"
 #include "server_fixture.h"
 #include "session_replay.h"
@@ -19,39 +20,13 @@ namespace sessions_test {
 namespace {
 
 using namespace position_images;
+using namespace database_scenario;
 namespace ue = tools::unit_emulator;
-
-constexpr uint32_t kCamStart = 0x200;
-constexpr uint32_t kCameras = 20;
-constexpr uint32_t kCamEnd = kCamStart + kCameras * 10;
-constexpr uint32_t kTop = kCamEnd + 0x100;
-
-// Twenty Swedish cameras and a stolen-unit area above them.
-std::vector<uint8_t> DatabaseImage() {
-  SivrekImage image(kTop, 0x00);
-  image.Area(FlashAreaType::Cam, kCamStart, kCamEnd - 1, kCameras)
-      .Area(FlashAreaType::Stolen, kCamEnd, kTop - 1, 0);
-  PutCamerasAndPositions(image.bytes, kCamStart, CameraRow(kCameras, 59.0f, 15.0f, 0.01f, 0));
-  return image.bytes;
-}
-
-// An older database of five cameras and three personal slots, two of them in use.
-ue::UnitDescription SivrekUnit() {
-  ue::UnitDescription d = ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.cam = true}, 1, 9);
-  SivrekImage image(0x2000, 0xFF);
-  image.Area(FlashAreaType::Cam, 0x400, 0x400 + 30 * 10 - 1, 5);
-  PutCamerasAndPositions(
-      image.bytes, 0x400, CameraRow(5, 57.7f, 11.9f, 0, 0.01f),
-      {Kamera{59.33f, 18.07f, 50, 12}, std::nullopt, Kamera{62.0f, -6.8f, 90, 2}});
-  std::copy(image.bytes.begin(), image.bytes.end(), d.flash.begin());
-  SetPersonalCamPos(d.eeprom, 3);
-  return d;
-}
 
 class DatabaseSessionTest : public cli_test::ServerUnitTest {
  protected:
   void SetUp() override {
-    const ue::UnitDescription unit = SivrekUnit();
+    const ue::UnitDescription unit = OlderDatabaseUnit();
     const std::vector<uint8_t>& id = unit.identification;
     Serve("sivrek.txt", "MIN_VER 1.0\r\nCURRENT_VER 1.9\r\nDB 0602" +
                             cli_test::HexDigits({id[3], id[4], id[5], id[0], id[1]}) +

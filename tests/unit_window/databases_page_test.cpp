@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database_scenario.h"
 #include "device/base/little_endian.h"
 #include "pages_fixture.h"
 #include "position_images.h"
@@ -17,38 +18,11 @@ namespace unit_window_test {
 namespace {
 
 using namespace position_images;
+using namespace database_scenario;
 
 const QString kPage = QStringLiteral("Databaser");
 
-constexpr uint32_t kCamStart = 0x200;
-constexpr uint32_t kCameras = 20;
-constexpr uint32_t kCamEnd = kCamStart + kCameras * 10;
-constexpr uint32_t kTop = kCamEnd + 0x100;
 constexpr std::size_t kDbDateOffset = 81;  // DB_Year, DB_Month, DB_Day of the Sivrek EEPROM
-
-// Twenty Swedish cameras and a stolen-unit area above them.
-std::vector<uint8_t> DatabaseImage() {
-  SivrekImage image(kTop, 0x00);
-  image.Area(FlashAreaType::Cam, kCamStart, kCamEnd - 1, kCameras)
-      .Area(FlashAreaType::Stolen, kCamEnd, kTop - 1, 0);
-  PutCamerasAndPositions(image.bytes, kCamStart, CameraRow(kCameras, 59.0f, 15.0f, 0.01f, 0));
-  return image.bytes;
-}
-
-// The unit holds an older database: five cameras, then three personal slots of which two hold
-// good positions, and a stolen-unit area.
-ue::UnitDescription SivrekUnit() {
-  ue::UnitDescription d = ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.cam = true}, 1, 9);
-  SivrekImage image(0x2000, 0xFF);
-  image.Area(FlashAreaType::Cam, 0x400, 0x400 + 30 * 10 - 1, 5)
-      .Area(FlashAreaType::Stolen, 0x1000, 0x10FF, 0);
-  PutCamerasAndPositions(
-      image.bytes, 0x400, CameraRow(5, 57.7f, 11.9f, 0, 0.01f),
-      {Kamera{59.33f, 18.07f, 50, 12}, std::nullopt, Kamera{62.0f, -6.8f, 90, 2}});
-  std::copy(image.bytes.begin(), image.bytes.end(), d.flash.begin());
-  SetPersonalCamPos(d.eeprom, 3);
-  return d;
-}
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
   std::string text;
@@ -72,7 +46,7 @@ class DatabasesPageTest : public PagesTest {
  protected:
   void SetUp() override {
     PagesTest::SetUp();
-    const ue::UnitDescription unit = SivrekUnit();
+    const ue::UnitDescription unit = OlderDatabaseUnit(/*stolen_area=*/true);
     Serve("sivrek.txt", CatalogueFor(unit));
     test_zip::Entry entry = test_zip::Named("db.bin", DatabaseImage());
     entry.deflate = true;
