@@ -108,6 +108,11 @@ class SessionReplay::Player {
         // The host discarded its own write before the line took it all, as it did when
         // recorded: a pseudo-terminal drops what the other side has not read yet.
         if (flushes_ > 0 && NextIsFlush()) {
+          // The master reads a flush notice before the data queued ahead of it: what is still
+          // there was not discarded, so it is taken in before the write is given up.
+          const size_t had = host_.size();
+          Pump(0);
+          if (host_.size() > had) return std::nullopt;
           Advance(e);
           return std::nullopt;
         }
