@@ -77,7 +77,7 @@ class RefusedImagesTest : public HostTest, public ::testing::WithParamInterface<
     std::string text = GetParam().message;
     const std::string mark = "{folder}";
     for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
-      text.replace(at, mark.size(), folder_.string());
+      text.replace(at, mark.size(), folder_.Path().string());
     }
     return text;
   }

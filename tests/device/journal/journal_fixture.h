@@ -1,60 +1,23 @@
-// A device object on the headless user-interface services with a recording
-// status list, a fixed time zone (Central European, with summer time) and a
-// clock standing still at 15 June 2026 12:00 local time (10:00 UTC).
+// A device object on the headless user-interface services (DeviceTest) in a
+// fixed time zone (Central European, with summer time): its clock stands at
+// 15 June 2026 12:00 local time, 10:00 UTC.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "device/journal/journal_geometry.h"
 #include "device/journal/journal_records.h"
 #include "device/pathvane_sivrek.h"
-#include "platform/clock.h"
-#include "platform/datetime.h"
-#include "platform/headless_ui.h"
+#include "device_test.h"
 
 inline constexpr const char* kTestTimeZone = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-class JournalTest : public ::testing::Test {
+class JournalTest : public test_support::DeviceTest {
  protected:
-  JournalTest() {
-    if (const char* tz = std::getenv("TZ")) saved_tz_ = tz;
-    setenv("TZ", kTestTimeZone, 1);
-    tzset();
-    platform::InstallUi(&ui_);
-    platform::SetClock(&clock_);
-    device_->Status = &status_;
-  }
-  ~JournalTest() override {
-    ui_.WaitPoolIdle();
-    ui_.PumpMain();
-    device_.reset();
-    platform::SetClock(nullptr);
-    platform::InstallUi(nullptr);
-    if (saved_tz_) {
-      setenv("TZ", saved_tz_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
-  // 15 June 2026 12:00 local.
-  static TDateTime LocalNow() { return platform::EncodeDateTime(2026, 6, 15, 12, 0, 0); }
-
-  platform::HeadlessUi ui_{1};
-  platform::FixedClock clock_{LocalNow()};
-  std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
-  platform::RecordingStringList status_;
-
- private:
-  std::optional<std::string> saved_tz_;
+  JournalTest() : DeviceTest(kTestTimeZone) {}
 };
 
 // A unit time stamp (two-digit year) of a UTC date-time.
