@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "host_end.h"
+#include "scratch_folder.h"
 #include "unit_emulator/emulated_unit.h"
 
 namespace unit_emulator_test {
@@ -102,10 +103,10 @@ TEST(PlugTest, RestartAfterPowerOnForgetsFlagsAndSpeed) {
 }
 
 TEST(PlugTest, MemoriesToAndFromFiles) {
-  const std::string folder = testing::TempDir();
-  const std::string image = folder + "/unit_emulator_image.bin";
-  const std::string saved_flash = folder + "/unit_emulator_flash.bin";
-  const std::string saved_eeprom = folder + "/unit_emulator_eeprom.bin";
+  const test_support::ScratchFolder folder;
+  const std::string image = folder.File("image.bin");
+  const std::string saved_flash = folder.File("flash.bin");
+  const std::string saved_eeprom = folder.File("eeprom.bin");
   {
     std::ofstream out(image, std::ios::binary);
     out << "ABCDEF";
@@ -129,10 +130,7 @@ TEST(PlugTest, MemoriesToAndFromFiles) {
     out << std::string(65537, 'x');
   }
   EXPECT_FALSE(unit.LoadFlash(image));
-  EXPECT_FALSE(unit.LoadFlash(folder + "/no_such_image.bin"));
-  std::remove(image.c_str());
-  std::remove(saved_flash.c_str());
-  std::remove(saved_eeprom.c_str());
+  EXPECT_FALSE(unit.LoadFlash(folder.File("no_such_image.bin")));
 }
 
 }  // namespace

@@ -7,13 +7,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host_end.h"
+#include "scratch_folder.h"
 
 namespace unit_emulator_test {
 namespace {
@@ -23,13 +22,9 @@ using std::chrono::milliseconds;
 TEST(ProgramTest, PlaysAUnitAndSavesWhatTheHostWrote) {
   const char* program = std::getenv("UNIT_EMULATOR_PROGRAM");
   ASSERT_NE(program, nullptr);
-  const std::string folder = testing::TempDir();
-  const std::string image = folder + "/unit_emulator_program_in.bin";
-  const std::string saved = folder + "/unit_emulator_program_out.bin";
-  {
-    std::ofstream out(image, std::ios::binary);
-    out << "\x01\x02\x03";
-  }
+  const test_support::ScratchFolder folder;
+  const std::string image = folder.Write("in.bin", {0x01, 0x02, 0x03});
+  const std::string saved = folder.File("out.bin");
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   const pid_t child = fork();
@@ -65,12 +60,9 @@ TEST(ProgramTest, PlaysAUnitAndSavesWhatTheHostWrote) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::fclose(output);
 
-  std::ifstream in(saved, std::ios::binary);
-  const Bytes flash((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Bytes flash = folder.Read("out.bin");
   ASSERT_EQ(flash.size(), 16777216u);
   EXPECT_EQ(Bytes(flash.begin(), flash.begin() + 5), (Bytes{1, 2, 3, 4, 0xFF}));
-  std::remove(image.c_str());
-  std::remove(saved.c_str());
 }
 
 // Runs the program with `args` and its standard error in a pipe; returns the child.
