@@ -7,12 +7,8 @@
 # file of write-flash), then makes the case with scripts/session-case.sh and checks that the
 # replay printed what the recorded run printed.
 set -euo pipefail
-# The corpus runs in UTC (the journal shows local times).
-export TZ=UTC
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${TBF_BUILD:-$root/build/dev}"
-emulator="$build/tools/unit-emulator/tripbook-unit-emulator"
-unit="$build/cli/tripbook-unit"
+# shellcheck source=lib/session-setup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session-setup.sh"
 if (($# < 3)); then
   echo "usage: $0 NAME \"EMULATOR OPTIONS\" ARGS..." >&2
   exit 2
@@ -33,11 +29,7 @@ if [[ -d "$case_dir" ]]; then
 fi
 "$emulator" "${emulator_options[@]}" >"$work/.emulator.out" 2>&1 &
 emulator_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^device ' "$work/.emulator.out" 2>/dev/null && break
-  sleep 0.05
-done
-port="$(sed -n 's/^device \([^ ]*\).*/\1/p' "$work/.emulator.out")"
+port="$(device_path "$work/.emulator.out")"
 ftdi=()
 [[ " ${emulator_options[*]} " == *" --kind pathvane-ftdi"* ]] && ftdi=(--ftdi)
 status=0

@@ -7,12 +7,8 @@
 # its exit status as expected-status). Check expected.json before committing the case.
 # Uses the dev build (cmake --build --preset dev).
 set -euo pipefail
-# The corpus runs in UTC (the journal shows local times).
-export TZ=UTC
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${TBF_BUILD:-$root/build/dev}"
-emulator="$build/tools/unit-emulator/tripbook-unit-emulator"
-unit="$build/cli/tripbook-unit"
+# shellcheck source=lib/session-setup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/session-setup.sh"
 if (($# < 2)); then
   echo "usage: $0 TRACE NAME [FILE...]" >&2
   exit 2
@@ -49,11 +45,7 @@ emulator_pid=""
 find "$case_dir" -maxdepth 1 -type f ! -name session.trace ! -name 'expected*' -exec cp {} "$work/" \;
 "$emulator" --replay "$case_dir/session.trace" >"$work/.replay.out" 2>"$work/.replay.err" &
 emulator_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^device ' "$work/.replay.out" 2>/dev/null && break
-  sleep 0.05
-done
-port="$(sed -n 's/^device //p' "$work/.replay.out")"
+port="$(device_path "$work/.replay.out")"
 status=0
 (cd "$work" && "$unit" --port "$port" "${args[@]}") >"$work/.out.json" || status=$?
 replay_status=0
