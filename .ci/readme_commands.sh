@@ -90,21 +90,14 @@ fuzz_named() {
   build/fuzz/tests/fuzz/fuzz_flash_check "$seed"
 }
 
-# The emulator's flash is blank unless it is given an image: the journal and the positions need
-# a valid flash index, so on a blank unit they fail in one line with status 1.
-refused_blank_flash() {
-  local status=0
-  "$cli" --port "$port" "$@" >"$ci/refused.out" 2>"$ci/refused.err" || status=$?
-  [ "$status" = 1 ] && [ "$(wc -l <"$ci/refused.err")" = 1 ] &&
-    grep -q "Ogiltigt innehåll i flashminnet" "$ci/refused.err"
-}
-
 # The "session against the emulator" of the README, checked line by line.
 cli_session() {
-  cmake --build --preset dev --target tripbook-unit unit-emulator
+  cmake --build --preset dev --target tripbook-unit unit-emulator unit-sample-images
+  build/dev/tools/unit-emulator/tripbook-unit-sample-images --kind sivrek-pic32 \
+    "$ci/sample.flash" "$ci/sample.eeprom"
   local emulator_log="$ci/emulator.log"
   build/dev/tools/unit-emulator/tripbook-unit-emulator --kind sivrek-pic32 --tripbook \
-    >"$emulator_log" 2>&1 &
+    --flash "$ci/sample.flash" --eeprom "$ci/sample.eeprom" >"$emulator_log" 2>&1 &
   local emulator=$!
   local port=""
   for _ in $(seq 100); do
@@ -123,8 +116,15 @@ cli_session() {
       "$cli" --port "$port" --json dump -o "$ci/whole.bin" | grep -q '"ok": true' &&
       "$cli" --sivrek-type 010901000206 --eeprom "$ci/unit.eeprom" eeprom >/dev/null &&
       [ "$("$cli" country 59.33 18.06)" = se ] &&
-      refused_blank_flash journal --format gpx &&
-      refused_blank_flash positions --kml "$ci/positions.kml"
+      "$cli" --port "$port" journal --format gpx >"$ci/journal.gpx" &&
+      [ "$(grep -c '<trk>' "$ci/journal.gpx")" = 4 ] &&
+      grep -q '<time>2026-05-01T06:00:00Z</time>' "$ci/journal.gpx" &&
+      "$cli" --port "$port" positions --kml "$ci/positions.kml" >"$ci/positions.out" &&
+      grep -qx "3 personal positions, 0 left out for bad coordinates, 40 positions in the unit's memory" \
+        "$ci/positions.out" &&
+      grep -q '^Lat: 59.32930 Lon: 18.06860 hastighet: 50 riktning: sydväst Landkod: se$' \
+        "$ci/positions.out" &&
+      [ "$(grep -c '<Placemark>' "$ci/positions.kml")" = 3 ]
   } || status=$?
   kill "$emulator"
   wait "$emulator" 2>/dev/null || true

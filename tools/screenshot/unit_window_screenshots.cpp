@@ -21,9 +21,7 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "device/base/little_endian.h"
 #include "device/link/norcom_search.h"
-#include "device/memory/flash_map_structs.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/qt_ui.h"
 #include "service/net_http_client.h"
@@ -34,6 +32,7 @@
 #include "test_zip.h"
 #include "unit_emulator/emulated_unit.h"
 #include "unit_emulator/gps_receivers.h"
+#include "unit_emulator/sample_unit.h"
 #include "unit_window.h"
 
 namespace {
@@ -42,90 +41,9 @@ namespace ue = tools::unit_emulator;
 namespace sup = tools::support_service;
 
 constexpr char kRoot[] = "/files/";
-constexpr uint32_t kCamStart = 0x400;
-constexpr uint32_t kCameras = 40;
-constexpr uint32_t kJournalStart = 0x20000;
-constexpr uint32_t kJournalStop = 0x2FFFF;
-constexpr uint32_t kJournalRecords = 100;
 
 std::string Stored(TSecretId id) {
   return RevealSecret(service::StoredSecret(id), id);
-}
-
-void PutCamera(std::vector<uint8_t>& flash, uint32_t at, float lat, float lon, uint8_t speed,
-               uint8_t flags) {
-  PutLeFloat(&flash[at], lat);
-  PutLeFloat(&flash[at + 4], lon);
-  flash[at + 8] = speed;
-  flash[at + 9] = flags;
-}
-
-void PutIndexEntry(std::vector<uint8_t>& flash, FlashAreaType type, uint32_t start, uint32_t stop,
-                   uint32_t records) {
-  const std::size_t at = 2 + std::size_t{flash[1]} * 10;
-  flash[at] = static_cast<uint8_t>(type);
-  PutLeU24(&flash[at + 1], start);
-  PutLeU24(&flash[at + 4], stop);
-  PutLeU24(&flash[at + 7], records);
-  ++flash[1];
-}
-
-// A journal point of 19 bytes: position, trip meter, UTC time stamp, point code.
-void PutPoint(std::vector<uint8_t>& flash, uint32_t slot, float lat, float lon, float meter,
-              int month, int day, int hour, int minute, uint8_t code) {
-  uint8_t* p = &flash[kJournalStart + slot * 19];
-  PutLeFloat(p, lat);
-  PutLeFloat(p + 4, lon);
-  PutLeFloat(p + 8, meter);
-  p[12] = 26;
-  p[13] = static_cast<uint8_t>(month);
-  p[14] = static_cast<uint8_t>(day);
-  p[15] = static_cast<uint8_t>(hour);
-  p[16] = static_cast<uint8_t>(minute);
-  p[17] = 0;
-  p[18] = code;
-}
-
-// The unit on the bus: cameras along the west coast with three personal positions after
-// them, and a journal of three trips.
-ue::UnitDescription ShownUnit() {
-  ue::UnitDescription d =
-      ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.cam = true, .tripbook = true}, 1, 9);
-  std::vector<uint8_t>& flash = d.flash;
-  flash[0] = 1;
-  flash[1] = 0;
-  PutIndexEntry(flash, FlashAreaType::Cam, kCamStart, kCamStart + (kCameras + 10) * 10 - 1,
-                kCameras);
-  PutIndexEntry(flash, FlashAreaType::Log, kJournalStart, kJournalStop, kJournalRecords);
-  for (uint32_t k = 0; k < kCameras; ++k) {
-    PutCamera(flash, kCamStart + k * 10, 57.6f + 0.02f * static_cast<float>(k),
-              11.9f + 0.01f * static_cast<float>(k), 70, 1);
-  }
-  const uint32_t personal = kCamStart + kCameras * 10;
-  PutCamera(flash, personal, 59.3293f, 18.0686f, 50, 12);
-  PutCamera(flash, personal + 10, 57.7089f, 11.9746f, 70, 2);
-  PutCamera(flash, personal + 20, 55.6050f, 13.0038f, 90, 9);
-  // Point codes: 0x10 start (travel type 1), 0x06 end, 0x3C button (travel type 3).
-  PutPoint(flash, 0, 57.70f, 11.97f, 1000.0f, 5, 1, 6, 0, 0x10);
-  PutPoint(flash, 1, 58.28f, 12.29f, 81000.0f, 5, 1, 7, 10, 0x06);
-  PutPoint(flash, 2, 58.28f, 12.29f, 81000.0f, 5, 2, 14, 0, 0x10);
-  PutPoint(flash, 3, 58.35f, 11.93f, 104000.0f, 5, 2, 14, 35, 0x06);
-  PutPoint(flash, 4, 58.35f, 11.93f, 104000.0f, 5, 3, 9, 15, 0x10);
-  PutPoint(flash, 5, 57.95f, 11.96f, 152000.0f, 5, 3, 10, 0, 0x3C);
-  std::vector<uint8_t>& ee = d.eeprom;
-  PutLeFloat(&ee[0], 57.70f);
-  PutLeFloat(&ee[4], 11.97f);
-  ee[10] = 26;
-  ee[11] = 5;
-  ee[12] = 3;
-  ee[13] = 10;
-  ee[14] = 40;
-  ee[15] = 0;
-  PutLeFloat(&ee[20], 188000.0f);  // the trip in progress ends here
-  PutLeU16(&ee[26], 6);            // TripbookCount
-  PutLeU16(&ee[120], 3);           // PersonalCamPos
-  ue::SealSivrekEeprom(ee);
-  return d;
 }
 
 // A database for the unit: more cameras, and the stolen-unit area every database keeps.
@@ -134,14 +52,14 @@ std::vector<uint8_t> DatabaseImage() {
   const uint32_t cam_end = 0x200 + cameras * 10;
   std::vector<uint8_t> image(cam_end + 0x100, 0x00);
   image[0] = 1;
-  PutIndexEntry(image, FlashAreaType::Cam, 0x200, cam_end - 1, cameras);
-  PutIndexEntry(image, FlashAreaType::Stolen, cam_end, cam_end + 0xFF, 0);
+  ue::AddFlashArea(image, ue::kCameraArea, 0x200, cam_end - 1, cameras);
+  ue::AddFlashArea(image, ue::kStolenArea, cam_end, cam_end + 0xFF, 0);
   for (uint32_t k = 0; k < cameras; ++k) {
     const float step = static_cast<float>(k);
     // Sweden, then Norway and Denmark.
     const float lat = k < 80 ? 57.5f + 0.05f * step : k < 100 ? 59.9f : 55.7f;
     const float lon = k < 80 ? 12.5f + 0.05f * step : k < 100 ? 10.7f : 12.5f;
-    PutCamera(image, 0x200 + k * 10, lat, lon, 70, 1);
+    ue::PutCamera(image, 0x200 + k * 10, lat, lon, 70, 1);
   }
   return image;
 }
@@ -213,7 +131,7 @@ int main(int argc, char* argv[]) {
       {std::string(kRoot) + "sivrek/", Stored(sidSivrekUser), Stored(sidSivrekPassword)});
   web.Start();
 
-  ue::UnitDescription description = ShownUnit();
+  ue::UnitDescription description = ue::SampleJournalUnit(ue::UnitKind::kSivrek32Mbit);
   const std::vector<uint8_t>& id = description.identification;
   web.SetFile(std::string(kRoot) + "sivrek.txt",
               "MIN_VER 1.0\r\nCURRENT_VER 1.9\r\nDB 0602" +

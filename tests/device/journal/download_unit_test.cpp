@@ -6,6 +6,7 @@
 
 #include "journal_scenarios.h"
 #include "journal_unit_fixture.h"
+#include "unit_emulator/sample_unit.h"
 
 namespace {
 
@@ -160,6 +161,34 @@ TEST_P(SivrekJournalTest, AJournalAreaAtTheEndOfTheFlashTooSmallForAPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sivrek, SivrekJournalTest, ::testing::ValuesIn(kSivrekKinds), CaseName());
+
+// The unit tripbook-unit-sample-images writes for trials by hand holds the same journal in the
+// point layout of each Sivrek kind.
+class SampleUnitTest : public JournalUnitTest, public ::testing::WithParamInterface<SivrekKind> {};
+
+TEST_P(SampleUnitTest, HoldsThreeTripsTheLastInTwoLegsAtItsButtonPoint) {
+  Connect(ue::SampleJournalUnit(GetParam().kind));
+  const int32_t trips = device_->DownloadTripbook(false);
+  ExpectTrips(device_->LogData, trips,
+              {
+                  {57.70f, 11.97f, Local(5, 1, 8, 0), 58.28f, 12.29f, Local(5, 1, 9, 10), 80000.0f,
+                   1, false, 0},
+                  {58.28f, 12.29f, Local(5, 2, 16, 0), 58.35f, 11.93f, Local(5, 2, 16, 35),
+                   23000.0f, 1, false, 0},
+                  {58.35f, 11.93f, Local(5, 3, 11, 15), 57.95f, 11.96f, Local(5, 3, 12, 0),
+                   48000.0f, 1, false, 0},
+                  {57.95f, 11.96f, Local(5, 3, 12, 0), 57.70f, 11.97f, Local(5, 3, 12, 40),
+                   36000.0f, 3, true, 0},
+              });
+  EXPECT_EQ(status_.lines, std::vector<std::string>{});
+}
+
+const SivrekKind kEverySivrekKind[] = {
+    {"Sivrek32Mbit", ue::UnitKind::kSivrek32Mbit, false},
+    {"Sivrek64Mbit", ue::UnitKind::kSivrek64Mbit, false},
+    {"SivrekPic32", ue::UnitKind::kSivrekPic32, true},
+};
+INSTANTIATE_TEST_SUITE_P(Sample, SampleUnitTest, ::testing::ValuesIn(kEverySivrekKind), CaseName());
 
 class PathvaneJournalTest : public JournalUnitTest {
  protected:
