@@ -25,6 +25,7 @@
 #include "device/link/norcom_search.h"
 #include "device/memory/flash_map_structs.h"
 #include "device/pathvane_sivrek.h"
+#include "dialogs.h"
 #include "platform/qt_ui.h"
 #include "service/net_http_client.h"
 #include "service/rest_connection.h"
@@ -231,6 +232,8 @@ int main(int argc, char* argv[]) {
 
   int status = 0;
   {
+    // The installation's question is answered yes, as the user would.
+    unit_window::WindowDialogs().confirm = [](QWidget*, const QString&) { return true; };
     unit_window::WindowOptions options;
     options.watch_interval_ms = 100;
     unit_window::UnitWindow window(options);
