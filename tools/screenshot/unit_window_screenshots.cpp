@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
 #include <algorithm>
@@ -282,6 +283,11 @@ int main(int argc, char* argv[]) {
         continue;
       }
       tabs->setCurrentWidget(page);
+      // Room for more personal positions, as the installation is asked to keep.
+      if (auto* reserve = page->findChild<QSpinBox*>(
+              QStringLiteral("Reserverade platser för egna positioner"))) {
+        reserve->setValue(50);
+      }
       for (const char* name : shot.clicks) {
         auto* button = page->findChild<QAbstractButton*>(QString::fromUtf8(name));
         if (button == nullptr || !button->isEnabled()) {

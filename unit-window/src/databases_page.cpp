@@ -74,7 +74,7 @@ DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
   lists->setColumnStretch(1, 1);
   layout->addLayout(lists, 1);
 
-  auto* reserve_form = new QFormLayout;
+  auto* reserve_row = new QHBoxLayout;
   reserve_ = new QSpinBox(this);
   const QString reserve_name = QStringLiteral("Reserverade platser för egna positioner");
   NameControl(reserve_, reserve_name);
@@ -83,8 +83,12 @@ DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
       QStringLiteral("Tomma platser som installationen lämnar efter databasens fartkameror, "
                      "för egna positioner som sparas i enheten senare (Sivrek-enheter med "
                      "fartkameror)."));
-  reserve_form->addRow(reserve_name + QStringLiteral(":"), reserve_);
-  layout->addLayout(reserve_form);
+  auto* reserve_caption = new QLabel(reserve_name + QStringLiteral(":"), this);
+  reserve_caption->setBuddy(reserve_);
+  reserve_row->addWidget(reserve_caption);
+  reserve_row->addWidget(reserve_);
+  reserve_row->addStretch();
+  layout->addLayout(reserve_row);
 
   auto* actions = new QHBoxLayout;
   info_ = MakeButton(QStringLiteral("Visa fartkameror per land"), this);
