@@ -70,32 +70,20 @@ std::string WebServerBase(const std::string& text) {
 
 }  // namespace
 
-void AddPortOptions(CLI::App& app, ConnectionOptions& options) {
-  app.add_option("--port", options.port, "use this serial device instead of searching the USB bus");
-  app.add_flag("--ftdi", options.ftdi,
-               "the --port device is the FTDI bridge of the older Pathvane models (found by "
-               "itself for USB devices)");
+void AddPortOptions(CLI::App& app, ConnectionOptions& options, const OptionHelp& help) {
+  app.add_option("--port", options.port, help.port);
+  app.add_flag("--ftdi", options.ftdi, help.ftdi);
 }
 
-void AddServerOptions(CLI::App& app, ConnectionOptions& options) {
-  const std::string servers = "The maker's servers (firmware and database commands)";
-  app.add_option("--web-server", options.web_server,
-                 "base address of the web server (https); default: the one this program was "
-                 "built with")
-      ->group(servers);
-  app.add_option("--service", options.service,
-                 "HOST:PORT of the REST support service; default: the one this program was built "
-                 "with")
-      ->group(servers);
-  app.add_option("--trust", options.trust_file,
-                 "PEM file of root certificates trusted besides the system's (a test server); "
-                 "the certificate pinning of the service domain still applies")
-      ->group(servers);
+void AddServerOptions(CLI::App& app, ConnectionOptions& options, const OptionHelp& help) {
+  app.add_option("--web-server", options.web_server, help.web_server)->group(help.servers_group);
+  app.add_option("--service", options.service, help.service)->group(help.servers_group);
+  app.add_option("--trust", options.trust_file, help.trust)->group(help.servers_group);
 }
 
-void AddConnectionOptions(CLI::App& app, ConnectionOptions& options) {
-  AddPortOptions(app, options);
-  AddServerOptions(app, options);
+void AddConnectionOptions(CLI::App& app, ConnectionOptions& options, const OptionHelp& help) {
+  AddPortOptions(app, options, help);
+  AddServerOptions(app, options, help);
 }
 
 std::unique_ptr<FixedUsbSerialSearch> UsePort(const ConnectionOptions& options) {
@@ -149,11 +137,17 @@ std::unique_ptr<service::TNetHTTPClient> ConnectServers(TPathvaneSivrek& device,
   return http;
 }
 
-std::string OpenProblemLine(const TPathvaneSivrek& device, const ConnectionOptions& options) {
+std::optional<PortProblem> OpenProblem(const TPathvaneSivrek& device,
+                                       const ConnectionOptions& options) {
   if (device.GeneralAttachError != kOpenFailed) return {};
   const std::string path = options.port.empty() ? Norcom()->Portname : options.port;
   if (path.empty()) return {};
-  return AccessProblemLine(path, CheckPortAccess(path, true));
+  return FindPortProblem(path, CheckPortAccess(path, true));
+}
+
+std::string OpenProblemLine(const TPathvaneSivrek& device, const ConnectionOptions& options) {
+  const std::optional<PortProblem> problem = OpenProblem(device, options);
+  return problem ? PortProblemLine(*problem) : std::string();
 }
 
 }  // namespace host

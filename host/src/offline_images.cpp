@@ -10,19 +10,15 @@
 
 namespace host {
 
-void AddOfflineOptions(CLI::App& app, OfflineUnitOptions& options, const std::string& group) {
-  app.add_option("--sivrek-type", options.sivrek_type,
-                 "a Sivrek unit: its SIVREK_TYPE record as 12 hex digits")
-      ->group(group);
-  app.add_option("--pathvane-id", options.pathvane_id,
-                 "a Pathvane unit: its D18 record as received, 36 hex digits")
-      ->group(group);
-  app.add_option("--memory", options.memory,
-                 "EEPROM type of the older Pathvane models: 24FC256 or 24FC512")
+void AddOfflineOptions(CLI::App& app, OfflineUnitOptions& options, const OptionHelp& help) {
+  const std::string& group = help.offline_group;
+  app.add_option("--sivrek-type", options.sivrek_type, help.sivrek_type)->group(group);
+  app.add_option("--pathvane-id", options.pathvane_id, help.pathvane_id)->group(group);
+  app.add_option("--memory", options.memory, help.memory)
       ->check(CLI::IsMember({"24FC256", "24FC512"}))
       ->group(group);
-  app.add_option("--flash", options.flash_file, "flash image of the offline unit")->group(group);
-  app.add_option("--eeprom", options.eeprom_file, "EEPROM image of the offline unit")->group(group);
+  app.add_option("--flash", options.flash_file, help.flash)->group(group);
+  app.add_option("--eeprom", options.eeprom_file, help.eeprom)->group(group);
 }
 
 bool DescribesUnit(const OfflineUnitOptions& options) {

@@ -14,8 +14,6 @@ namespace host {
 
 namespace {
 
-constexpr const char* kUdevRule = "60-tripbook-unit.rules";
-
 std::string UserName(uid_t uid) {
   std::vector<char> buffer(4096);
   passwd entry{};
@@ -87,27 +85,43 @@ PortAccessCheck CheckPortAccess(const std::string& path, bool try_open) {
   return check;
 }
 
-std::string AccessProblemLine(const std::string& path, const PortAccessCheck& check) {
-  if (check.access == PortAccess::kBusy) {
-    return path +
+std::optional<PortProblem> FindPortProblem(const std::string& path, const PortAccessCheck& check) {
+  if (check.access != PortAccess::kBusy && check.access != PortAccess::kNoRights) return {};
+  PortProblem problem;
+  problem.access = check.access;
+  problem.path = path;
+  problem.owner = check.owner;
+  problem.group = check.group;
+  if (!check.owner.empty()) problem.mode = OctalMode(check.mode);
+  // Joining the group helps only where the group may read and write.
+  problem.join_group_helps =
+      !check.group.empty() && check.group != "root" && (check.mode & 060U) == 060U;
+  return problem;
+}
+
+std::string PortProblemLine(const PortProblem& problem) {
+  if (problem.access == PortAccess::kBusy) {
+    return problem.path +
            " is busy: another program holds it exclusively; close that program (a terminal "
            "program, another tripbook-unit) and try again";
   }
-  if (check.access != PortAccess::kNoRights) return {};
-  std::string line = "no access to " + path;
-  if (!check.owner.empty()) {
-    line += " (owner " + check.owner + ", group " + check.group + ", mode " +
-            OctalMode(check.mode) + ")";
+  std::string line = "no access to " + problem.path;
+  if (!problem.owner.empty()) {
+    line +=
+        " (owner " + problem.owner + ", group " + problem.group + ", mode " + problem.mode + ")";
   }
   line += ": install the udev rule " + std::string(kUdevRule) +
           " (in the tripbookfolder package) that gives the device to the logged-in user";
-  // Joining the group helps only where the group may read and write.
-  const bool group_may_use = (check.mode & 060U) == 060U;
-  if (!check.group.empty() && check.group != "root" && group_may_use) {
-    line += ", or join group " + check.group + " (sudo usermod -aG " + check.group +
+  if (problem.join_group_helps) {
+    line += ", or join group " + problem.group + " (sudo usermod -aG " + problem.group +
             " $USER) and log in again";
   }
   return line;
+}
+
+std::string AccessProblemLine(const std::string& path, const PortAccessCheck& check) {
+  const std::optional<PortProblem> problem = FindPortProblem(path, check);
+  return problem ? PortProblemLine(*problem) : std::string();
 }
 
 std::string AccessSummary(const PortAccessCheck& check) {

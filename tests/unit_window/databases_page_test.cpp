@@ -1,14 +1,21 @@
-// Databaser against an emulated Sivrek unit and the loopback web server: the list offered, the
-// speed cameras per country, and the installation that keeps the unit's personal positions,
-// with the progress bar and the emulated unit's flash and EEPROM checked afterwards.
+// Databaser against emulated Sivrek and Pathvane units and the loopback web server: the list
+// offered, the speed cameras per country, and the installation behind its confirmation that
+// keeps the unit's personal positions and reserves slots for more, with the progress bar and
+// the emulated unit's flash and EEPROM checked afterwards; "Avbryt" while it programs.
 #include <QListWidget>
+#include <QSpinBox>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database_scenario.h"
 #include "device/base/little_endian.h"
+#include "device/base/record_bytes.h"
 #include "pages_fixture.h"
 #include "position_images.h"
 #include "sivrek_image.h"
@@ -21,6 +28,7 @@ using namespace position_images;
 using namespace database_scenario;
 
 const QString kPage = QStringLiteral("Databaser");
+const QString kReserve = QStringLiteral("Reserverade platser för egna positioner");
 
 constexpr std::size_t kDbDateOffset = 81;  // DB_Year, DB_Month, DB_Day of the Sivrek EEPROM
 
@@ -53,9 +61,22 @@ class DatabasesPageTest : public PagesTest {
     Serve("sivrek/db.zip", test_zip::Make({entry}));
     OpenWithServers(unit);
     ASSERT_TRUE(ShowPage(kPage));
+    AnswerConfirmations(true);
   }
   QListWidget* List(const char* name) const {
     return On<QListWidget>(kPage, QString::fromUtf8(name));
+  }
+  QSpinBox* Reserve() const { return On<QSpinBox>(kPage, kReserve); }
+  // The area of `type` in the flash index the unit holds: start, stop and record count.
+  std::vector<uint32_t> UnitArea(FlashAreaType type) const {
+    const std::vector<uint8_t> index = unit_->Model().FlashRange(0, 2 + 255 * 10);
+    for (std::size_t k = 0; k < index[1]; ++k) {
+      const uint8_t* entry = &index[2 + k * 10];
+      if (entry[0] == static_cast<uint8_t>(type)) {
+        return {GetLeU24(entry + 1), GetLeU24(entry + 4), GetLeU24(entry + 7)};
+      }
+    }
+    return {};
   }
 };
 
@@ -117,6 +138,94 @@ TEST_F(DatabasesPageTest, InstallsWithTheProgressBarToTheEndAndThePositionsKept)
             "2");
 }
 
+TEST_F(DatabasesPageTest, DeclinedInstallationTouchesNeitherTheUnitNorTheServer) {
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  AnswerConfirmations(false);
+  const std::size_t heard = unit_->Heard().size();
+  const std::size_t requests = web_->FileRequests();
+  const std::vector<uint8_t> flash = unit_->Model().FlashRange(0, 0x2000);
+  const std::vector<uint8_t> eeprom = unit_->Eeprom();
+  const std::string said = TextOn(kPage, QStringLiteral("Databasbesked"));
+  On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
+  EXPECT_FALSE(window_->Runner().Busy());
+  ASSERT_EQ(questions_.size(), 1U);
+  for (const char* says :
+       {"Installera Sverige i enheten?", "egna positioner behålls", "Dra inte ur enheten"}) {
+    EXPECT_NE(questions_[0].find(says), std::string::npos) << questions_[0];
+  }
+  EXPECT_EQ(unit_->Heard().size(), heard);
+  EXPECT_EQ(web_->FileRequests(), requests);
+  EXPECT_EQ(unit_->Model().FlashRange(0, 0x2000), flash);
+  EXPECT_EQ(unit_->Eeprom(), eeprom);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")), said);
+  EXPECT_TRUE(EnabledOn(kPage, QStringLiteral("Installera")));
+}
+
+// The reserved slots lie after the kept positions: the unit's camera area ends that much later
+// and the area above it moved up by as much.
+TEST_F(DatabasesPageTest, ReservedSlotsFollowTheKeptPositions) {
+  ASSERT_NE(Reserve(), nullptr);
+  EXPECT_EQ(Reserve()->minimum(), 0);
+  EXPECT_EQ(Reserve()->maximum(), 65535);
+  EXPECT_TRUE(Reserve()->isEnabled());
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  Reserve()->setValue(10);
+  ClickAndWait(kPage, QStringLiteral("Installera"));
+  ASSERT_EQ(questions_.size(), 1U);
+  EXPECT_NE(questions_[0].find("10 tomma platser för egna positioner reserveras"),
+            std::string::npos)
+      << questions_[0];
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Databasen är installerad: Sverige, 2 egna positioner behölls, 10 platser "
+            "reserverades.");
+  const uint32_t grown = (2 + 10) * 10;
+  EXPECT_EQ(window_->Unit().DatabaseList.at(0).TopAddress, kTop + grown);
+  EXPECT_EQ(UnitArea(FlashAreaType::Cam),
+            (std::vector<uint32_t>{kCamStart, kCamEnd - 1 + grown, kCameras}));
+  EXPECT_EQ(UnitArea(FlashAreaType::Stolen),
+            (std::vector<uint32_t>{kCamEnd + grown, kTop - 1 + grown, 0}));
+  const std::vector<uint8_t> reserved = unit_->Model().FlashRange(kCamEnd + 20, 100);
+  EXPECT_TRUE(std::all_of(reserved.begin(), reserved.end(), [](uint8_t b) { return b == 0xFF; }));
+  EXPECT_EQ(GetLeU16(&unit_->Eeprom()[kPersonalCamPosOffset]), 2);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerade områden")),
+            "De installerade områdena stämmer med katalogen.");
+}
+
+// "Avbryt" while the image is programmed: the installation ends as the library ends it, the
+// page says the unit's database is incomplete, and the window can install again.
+TEST_F(DatabasesPageTest, AvbrytWhileProgrammingEndsTheInstallationAndAnotherOneWorks) {
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  std::atomic<bool> programming{false};
+  std::atomic<bool>* cancelled = &window_->Unit().Cancelled;
+  unit_->Model().SetHeardHandler([&, cancelled, n = 0](const ue::HeardCommand& command) mutable {
+    if (command.letter != 'd' || ++n != 3) return;
+    programming = true;
+    for (int k = 0; k < 1000 && !cancelled->load(); ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  Reserve()->setValue(20000);  // 200 kB: dozens of pages
+  On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
+  ASSERT_TRUE(WaitFor([&] { return programming.load(); }));
+  Click(QStringLiteral("Avbryt"));
+  ASSERT_TRUE(WaitIdle(120));
+  unit_->Model().SetHeardHandler(nullptr);
+  EXPECT_EQ(Heard('d'), 3U);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Installationen avbröts under programmeringen: databasen i enheten är ofullständig "
+            "tills en databas installeras igen.");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerade områden")), "");
+  EXPECT_TRUE(window_->HasUnit());
+
+  Reserve()->setValue(0);
+  ClickAndWait(kPage, QStringLiteral("Installera"));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")).rfind("Databasen är installerad", 0), 0U)
+      << TextOn(kPage, QStringLiteral("Databasbesked"));
+  const DatabaseListStruct& entry = window_->Unit().DatabaseList.at(0);
+  EXPECT_EQ(unit_->Model().FlashRange(0, entry.TopAddress),
+            std::vector<uint8_t>(entry.buffer.begin(), entry.buffer.begin() + entry.TopAddress));
+}
+
 TEST_F(DatabasesPageTest, ActionsWaitWhileAnOperationRuns) {
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
   On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
@@ -141,6 +250,88 @@ TEST_F(DatabasesPageTest, PulledOutWhileProgrammingTheInstallationFailsAndTheWin
   EXPECT_EQ(Text("Anslutning"), unit_window::UnitPanel::kNoUnitText);
   EXPECT_FALSE(Page(kPage)->Applies());
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
+}
+
+// The Pathvane unit's one database, converted from the server's position file: installed with
+// the unit's personal position appended and the unit's own configuration kept; no slots are
+// reserved on a Pathvane unit.
+class PathvaneDatabasesPageTest : public PagesTest {
+ protected:
+  static constexpr uint16_t kOffered = 4;
+
+  static std::vector<uint8_t> PositionFile() {
+    std::vector<uint8_t> bytes;
+    for (uint16_t k = 0; k < kOffered; ++k) {
+      FileRecord record{};
+      record.Latitude = TPathvaneSivrek::FloatToPic32(58.0f + 0.1f * k);
+      record.Longitude = TPathvaneSivrek::FloatToPic32(15.5f);
+      record.Flags = 0x01;
+      record.SpeedLimit = 70;
+      std::memcpy(record.CountryCode, "se", 2);
+      const auto raw = RecordBytes(record);
+      bytes.insert(bytes.end(), raw.begin(), raw.end());
+    }
+    return bytes;
+  }
+  // Two positions: one the user saved (personal), one of the database it holds.
+  static ue::UnitDescription Unit() {
+    ue::UnitDescription d = ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent);
+    std::vector<uint8_t> flash(16 + 2 * 10, 0xFF);
+    PutPathvaneConfig(flash, 2);
+    PutMemPos(flash, 16, 59.33f, 18.07f, 0x20 | 1, 30);
+    PutMemPos(flash, 26, 59.40f, 18.10f, 0x01, 50);
+    std::copy(flash.begin(), flash.end(), d.flash.begin());
+    return d;
+  }
+  void SetUp() override {
+    PagesTest::SetUp();
+    test_zip::Entry entry = test_zip::Named("Pathvane.OUT", PositionFile());
+    entry.deflate = true;
+    Serve("quillon/Pathvane.zip", test_zip::Make({entry}));
+    OpenWithServers(Unit());
+    ASSERT_TRUE(ShowPage(kPage));
+    AnswerConfirmations(true);
+  }
+};
+
+TEST_F(PathvaneDatabasesPageTest, InstallsWithThePersonalPositionKeptAndTheUnitsSettings) {
+  const std::vector<uint8_t> before = unit_->Model().FlashRange(0, 16);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerad databas")),
+            "Enheten sparar inte databasens datum");
+  EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Kontrollera installerade områden")));
+  EXPECT_FALSE(On<QSpinBox>(kPage, kReserve)->isEnabled());
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  const QListWidget* list = On<QListWidget>(kPage, QStringLiteral("Databaser"));
+  ASSERT_EQ(Items(list).size(), 1U);
+  EXPECT_EQ(Items(list)[0].rfind("Pathvane databas daterad", 0), 0U) << Items(list)[0];
+  RecordProgress();
+  ClickAndWait(kPage, QStringLiteral("Installera"));
+  const DatabaseListStruct& entry = window_->Unit().DatabaseList.at(0);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Databasen är installerad: " + entry.Description + ", 1 egen position behölls.");
+  ASSERT_EQ(questions_.size(), 1U);
+  EXPECT_EQ(questions_[0].find("reserveras"), std::string::npos) << questions_[0];
+
+  // The offered positions, then the personal one; the header is the unit's own but for the
+  // record count and the image's version byte.
+  const std::vector<uint8_t> flash = unit_->Model().FlashRange(0, 16 + (kOffered + 1) * 10);
+  EXPECT_EQ(GetLeU16(&flash[0]), kOffered + 1);
+  EXPECT_EQ(std::vector<uint8_t>(flash.begin() + 2, flash.begin() + 15),
+            std::vector<uint8_t>(before.begin() + 2, before.begin() + 15));
+  for (std::size_t k = 0; k < kOffered; ++k) {
+    Pic32 lat{};
+    std::memcpy(&lat, &flash[16 + k * 10], sizeof lat);
+    EXPECT_NEAR(TPathvaneSivrek::Pic32ToFloat(lat), 58.0f + 0.1f * static_cast<float>(k), 1e-4)
+        << k;
+  }
+  Pic32 kept{};
+  std::memcpy(&kept, &flash[16 + kOffered * 10], sizeof kept);
+  EXPECT_NEAR(TPathvaneSivrek::Pic32ToFloat(kept), 59.33f, 1e-4);
+  EXPECT_EQ(flash[16 + kOffered * 10 + 8] & 0x20, 0x20);  // still personal
+  EXPECT_FALSE(progress_.empty());
+  EXPECT_EQ(window_->Bar().Value(), window_->Bar().Maximum());
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerade områden")),
+            "De installerade områdena stämmer med katalogen.");
 }
 
 }  // namespace

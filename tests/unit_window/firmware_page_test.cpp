@@ -1,13 +1,16 @@
-// Programvara against emulated units and the loopback web server and REST service: the
-// service's judgement, the list offered, and the installation behind its confirmation, during
-// which the unit restarts and is connected again.
+// Programvara against emulated Sivrek and Pathvane units and the loopback web server and REST
+// service: the service's judgement, the list offered, and the installation behind its
+// confirmation, during which the unit restarts and is connected again; "Avbryt" while the
+// firmware is transferred.
 #include <QAbstractButton>
 #include <QListWidget>
 #include <QMessageBox>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database_image.h"
@@ -103,6 +106,106 @@ TEST_F(FirmwarePageTest, InstallAfterTheConfirmationRestartsTheUnitAndRestoresIt
       << Text("Version");
   EXPECT_EQ(Text("Version").rfind("2.4", 0), 0U) << Text("Version") << ", was " << old_version;
   model.SetHeardHandler(nullptr);
+}
+
+// The Pathvane unit restarts when it is told to with the restart marker in its flash, and comes
+// back as a unit without a journal (hardware 0x01).
+TEST_F(FirmwarePageTest, PathvaneInstallRestartsTheUnitAndRestoresItsFlash) {
+  ue::UnitDescription d = ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent);
+  for (std::size_t i = 0; i < 30000; ++i) d.flash[i] = static_cast<uint8_t>(i % 249);
+  const std::vector<uint8_t> original(d.flash.begin(), d.flash.begin() + 30000);
+  OpenWithServers(d);
+  ASSERT_TRUE(ShowPage(kPage));
+  EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Kontrollera programvaran")));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Programvarukontroll")),
+            "Bara Sivrek-enheter kontrolleras.");
+  ASSERT_TRUE(ShowPage(QStringLiteral("Körjournal")));  // hardware 0x41: a journal unit
+  ASSERT_TRUE(ShowPage(kPage));
+  Serve("quillon/fw.txt", "3,1,65,0,general.hex\n");
+  Serve("quillon/general.hex", firmware_test::PathvaneFirmware(0x41));
+  ClickAndWait(kPage, QStringLiteral("Hämta programvarulistan"));
+  const std::vector<std::string> items =
+      Items(On<QListWidget>(kPage, QStringLiteral("Programvaror")));
+  ASSERT_EQ(items.size(), 1U);
+  const std::string description = window_->Unit().FirmwareList.at(0).Description;
+  EXPECT_EQ(items[0], description + "  (general.hex)");
+
+  const std::size_t from = unit_->Heard().size();
+  std::atomic<bool> stop{false};
+  std::vector<uint8_t> marker;
+  ue::EmulatedUnit* unit = unit_.get();
+  std::thread restarter([&, unit] {
+    while (!stop) {
+      const std::vector<ue::HeardCommand> heard = unit->Heard();
+      for (std::size_t i = from; i < heard.size(); ++i) {
+        if (heard[i].letter != 'D') continue;
+        const std::vector<uint8_t> flash = unit->Flash();
+        marker.assign(flash.begin(), flash.begin() + 2);
+        ue::PathvaneIdentity identity;
+        identity.hardware = 0x01;
+        unit->Model().SetIdentification(ue::PathvaneIdentification(identity));
+        unit->UnplugFor(1500ms);
+        return;
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  AnswerConfirmation(QStringLiteral("Ja"));
+  RecordProgress();
+  On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
+  const bool ended = WaitIdle(180);
+  stop = true;
+  restarter.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation")),
+            description + " är installerad; enheten har startat om.");
+  EXPECT_EQ(marker, (std::vector<uint8_t>{0x55, 0xFF}));  // general firmware, restart asked
+  EXPECT_EQ(unit_->Model().FlashRange(0, static_cast<uint32_t>(original.size())), original);
+  EXPECT_TRUE(window_->Memo().toPlainText().contains(QStringLiteral("Lyckad omstart...")));
+  EXPECT_FALSE(progress_.empty());
+  EXPECT_TRUE(WaitFor([&] { return window_->HasUnit() && !window_->Runner().Busy(); }));
+  // The restarted unit is one without a journal: the window offers the pages it has now.
+  EXPECT_FALSE(ShowPage(QStringLiteral("Körjournal")));
+  EXPECT_TRUE(ShowPage(kPage));
+}
+
+// "Avbryt" while the firmware is transferred: nothing restarts, the data flash that the image
+// overwrote is written back, and the unit keeps working with its old firmware.
+TEST_F(FirmwarePageTest, AvbrytDuringTheTransferPutsTheFlashBackAndRestartsNothing) {
+  ue::UnitDescription d = firmware_test::SivrekUnit(0);
+  d.restart_absence = 300ms;
+  const std::vector<uint8_t> original = database_image::DatabaseImage().bytes;
+  std::copy(original.begin(), original.end(), d.flash.begin());
+  OpenWithServers(d);
+  ASSERT_TRUE(ShowPage(kPage));
+  Offer({"fw.bin"});
+  Serve("sivrek/fw.bin", SivrekFirmware(firmware_test::kSmallProgram, "Sivrek 2.1"));
+  ClickAndWait(kPage, QStringLiteral("Hämta programvarulistan"));
+
+  std::atomic<bool> transferring{false};
+  std::atomic<bool>* cancelled = &window_->Unit().Cancelled;
+  unit_->Model().SetHeardHandler([&, cancelled, n = 0](const ue::HeardCommand& command) mutable {
+    if (command.letter != 'd' || ++n != 3) return;
+    transferring = true;
+    for (int k = 0; k < 1000 && !cancelled->load(); ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  AnswerConfirmation(QStringLiteral("Ja"));
+  On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
+  ASSERT_TRUE(WaitFor([&] { return transferring.load(); }));
+  Click(QStringLiteral("Avbryt"));
+  ASSERT_TRUE(WaitIdle(120));
+  unit_->Model().SetHeardHandler(nullptr);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation")),
+            "Installationen avbröts; enheten har kvar sin gamla programvara.");
+  EXPECT_EQ(unit_->Model().Restarts(), 0U);
+  EXPECT_EQ(unit_->Model().FlashRange(0, static_cast<uint32_t>(original.size())), original);
+  EXPECT_TRUE(window_->HasUnit());
+  // The unit still answers.
+  ASSERT_TRUE(ShowPage(QStringLiteral("Enhet")));
+  ClickAndWait(QStringLiteral("Enhet"), QStringLiteral("Läs EEPROM igen"));
+  EXPECT_TRUE(window_->HasUnit());
 }
 
 }  // namespace

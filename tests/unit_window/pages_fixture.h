@@ -30,6 +30,19 @@ class PagesTest : public UnitWindowTest {
     UnitWindowTest::SetUp();
     unit_window::UseStandardDialogs();
   }
+  void TearDown() override {
+    UnitWindowTest::TearDown();
+    unit_window::UseStandardDialogs();
+  }
+
+  // The pages' confirmations are answered with `answer` from now on; `questions_` keeps what
+  // they asked.
+  void AnswerConfirmations(bool answer) {
+    unit_window::WindowDialogs().confirm = [this, answer](QWidget*, const QString& question) {
+      questions_.push_back(question.toStdString());
+      return answer;
+    };
+  }
 
   // Plugs the unit, opens the window, waits for the connection and gives the device object the
   // loopback servers (between operations, as a host may).
@@ -129,6 +142,7 @@ class PagesTest : public UnitWindowTest {
   std::unique_ptr<web_loopback::sup::SupportService> web_ = web_loopback::StartWebServer();
   service::TNetHTTPClient http_;
   std::vector<std::pair<double, double>> progress_;
+  std::vector<std::string> questions_;
 };
 
 }  // namespace unit_window_test

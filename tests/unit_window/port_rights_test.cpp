@@ -1,7 +1,7 @@
 // A port the user may not open, and one another program holds exclusively: the panel shows
-// tripbook-unit's one-line reason instead of a unit. Its own test program: before the tests it
-// makes the two pseudo-terminals and, run as root (who may open anything), gives up root for
-// nobody.
+// the one-line reason tripbook-unit gives, in the window's Swedish words, instead of a unit. Its
+// own test program: before the tests it makes the two pseudo-terminals and, run as root (who may
+// open anything), gives up root for nobody.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "host/port_access.h"
+#include "port_problem_text.h"
 #include "unit_window_fixture.h"
 
 namespace unit_window_test {
@@ -79,7 +81,8 @@ class RightsEnvironment : public ::testing::Environment {
 struct RightsCase {
   const char* name;
   std::string Ports::*port;
-  const char* says;  // part of tripbook-unit's line
+  const char* says;          // part of the window's line
+  const char* english_says;  // the same part of tripbook-unit's line
 };
 
 class PortRightsTest : public UnitWindowTest, public ::testing::WithParamInterface<RightsCase> {};
@@ -94,10 +97,17 @@ TEST_P(PortRightsTest, ThePanelShowsWhyThePortWillNotOpen) {
   ASSERT_TRUE(WaitFor([&] { return Text("Anslutning").rfind(prefix, 0) == 0; }))
       << Text("Anslutning");
   EXPECT_TRUE(WaitIdle());
-  const std::string line = host::AccessProblemLine(path, host::CheckPortAccess(path, true));
-  ASSERT_FALSE(line.empty());
+  const host::PortAccessCheck check = host::CheckPortAccess(path, true);
+  const std::optional<host::PortProblem> problem = host::FindPortProblem(path, check);
+  ASSERT_TRUE(problem.has_value());
+  const std::string line = unit_window::PortProblemText(*problem).toStdString();
   EXPECT_EQ(Text("Anslutning"), prefix + line);
   EXPECT_NE(line.find(c.says), std::string::npos) << line;
+  EXPECT_NE(line.find(path), std::string::npos) << line;
+  // tripbook-unit keeps its English line for the same problem.
+  const std::string english = host::AccessProblemLine(path, check);
+  EXPECT_NE(english.find(c.english_says), std::string::npos) << english;
+  EXPECT_EQ(Text("Anslutning").find(english), std::string::npos);
   EXPECT_FALSE(window_->HasUnit());
   // Said once in the memo, however often the port is tried again.
   WaitFor([] { return false; }, 1);
@@ -105,8 +115,10 @@ TEST_P(PortRightsTest, ThePanelShowsWhyThePortWillNotOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, PortRightsTest,
-                         ::testing::Values(RightsCase{"NoRights", &Ports::denied, "no access to"},
-                                           RightsCase{"Busy", &Ports::busy, "is busy"}),
+                         ::testing::Values(RightsCase{"NoRights", &Ports::denied,
+                                                      "ingen behörighet till", "no access to"},
+                                           RightsCase{"Busy", &Ports::busy, "är upptagen",
+                                                      "is busy"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "build_settings.h"
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
+#include "dialogs.h"
 #include "platform/qt_ui.h"
 #include "service/net_http_client.h"
 #include "service/rest_connection.h"
@@ -149,6 +151,8 @@ int main(int argc, char* argv[]) {
 
   int status = 0;
   {
+    // The installation's question is answered yes, as the user would.
+    unit_window::WindowDialogs().confirm = [](QWidget*, const QString&) { return true; };
     unit_window::WindowOptions options;
     options.watch_interval_ms = 100;
     unit_window::UnitWindow window(options);
@@ -197,6 +201,11 @@ int main(int argc, char* argv[]) {
         continue;
       }
       tabs->setCurrentWidget(page);
+      // Room for more personal positions, as the installation is asked to keep.
+      if (auto* reserve = page->findChild<QSpinBox*>(
+              QStringLiteral("Reserverade platser för egna positioner"))) {
+        reserve->setValue(50);
+      }
       for (const char* name : shot.clicks) {
         auto* button = page->findChild<QAbstractButton*>(QString::fromUtf8(name));
         if (button == nullptr || !button->isEnabled()) {

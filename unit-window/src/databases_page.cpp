@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "device/pathvane_sivrek.h"
+#include "dialogs.h"
 #include "display_text.h"
+#include "host/reserved_slots.h"
 #include "memo_capture.h"
 #include "operation_runner.h"
 #include "page_controls.h"
@@ -28,6 +30,7 @@ QString WithReason(const QString& text, const std::string& reason) {
 }
 
 const QString kNoList = QStringLiteral("Ingen databaslista kunde hämtas för enheten.");
+const QString kCancelledBefore = QStringLiteral("Installationen avbröts; inget installerades.");
 const QString kNotDownloaded =
     QStringLiteral("Databasen kunde inte hämtas, eller den klarade inte kontrollen.");
 
@@ -70,6 +73,22 @@ DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
   lists->setColumnStretch(0, 3);
   lists->setColumnStretch(1, 1);
   layout->addLayout(lists, 1);
+
+  auto* reserve_row = new QHBoxLayout;
+  reserve_ = new QSpinBox(this);
+  const QString reserve_name = QStringLiteral("Reserverade platser för egna positioner");
+  NameControl(reserve_, reserve_name);
+  reserve_->setRange(0, static_cast<int>(host::kMaxReservedSlots));
+  reserve_->setToolTip(
+      QStringLiteral("Tomma platser som installationen lämnar efter databasens fartkameror, "
+                     "för egna positioner som sparas i enheten senare (Sivrek-enheter med "
+                     "fartkameror)."));
+  auto* reserve_caption = new QLabel(reserve_name + QStringLiteral(":"), this);
+  reserve_caption->setBuddy(reserve_);
+  reserve_row->addWidget(reserve_caption);
+  reserve_row->addWidget(reserve_);
+  reserve_row->addStretch();
+  layout->addLayout(reserve_row);
 
   auto* actions = new QHBoxLayout;
   info_ = MakeButton(QStringLiteral("Visa fartkameror per land"), this);
@@ -128,6 +147,12 @@ void DatabasesPage::UpdateActions() {
   install_->setEnabled(ready && Chosen() >= 0);
   // A Pathvane unit has no flash areas to check.
   check_->setEnabled(ready && unit_.IsSivrek);
+  // A Pathvane unit has no camera area to grow; without cameras there are no positions.
+  reserve_->setEnabled(ready && TakesReserve());
+}
+
+bool DatabasesPage::TakesReserve() const {
+  return unit_.IsSivrek && unit_.IsCam;
 }
 
 int DatabasesPage::Chosen() const {
@@ -223,9 +248,29 @@ void DatabasesPage::ShowCountries() {
       });
 }
 
+bool DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
+  QString question =
+      QStringLiteral("Installera %1 i enheten?\n\nDatabasen i enheten skrivs över")
+          .arg(Text(unit_.DatabaseList[static_cast<std::size_t>(index)].Description));
+  if (unit_.IsCam) question += QStringLiteral("; enhetens egna positioner behålls");
+  if (reserve == 1) {
+    question += QStringLiteral("; 1 tom plats för egna positioner reserveras");
+  } else if (reserve > 1) {
+    question += QStringLiteral("; %1 tomma platser för egna positioner reserveras").arg(reserve);
+  }
+  question += QStringLiteral(
+      ".\n\nDra inte ur enheten och koppla inte från den förrän installationen är klar.");
+  return WindowDialogs().confirm(this, question);
+}
+
 void DatabasesPage::Install() {
   const int32_t index = Chosen();
-  if (index < 0) return;
+  if (index < 0 || index >= unit_.NumDB ||
+      static_cast<std::size_t>(index) >= unit_.DatabaseList.size()) {
+    return;
+  }
+  const uint16_t reserve = TakesReserve() ? static_cast<uint16_t>(reserve_->value()) : 0;
+  if (!ConfirmInstall(index, reserve) || runner_.Busy()) return;
   TPathvaneSivrek& d = unit_;
   auto outcome = std::make_shared<Outcome>();
   auto areas = std::make_shared<Outcome>();
@@ -233,30 +278,49 @@ void DatabasesPage::Install() {
   result_->clear();
   areas_->clear();
   runner_.Run(
-      [&d, index, outcome, areas] {
+      [&d, index, reserve, outcome, areas] {
         d.ErrorString.clear();
         // The positions are read before the download: afterwards the device object's flash
         // map is the new image's, which the installation builds on.
         const bool keep = d.IsCam;
+        // "Avbryt" between the steps: nothing has been written to the unit yet.
+        auto stopped = [&d, outcome] {
+          if (d.Cancelled) outcome->text = kCancelledBefore;
+          return d.Cancelled.load();
+        };
         if (keep && !d.GetPersonalCams(0)) {
+          if (stopped()) return;
           outcome->text =
               QStringLiteral("Enhetens egna positioner kunde inte läsas; inget installerades.");
           outcome->error = d.ErrorString;
           return;
         }
         // A fresh list: an entry installed before keeps the room it reserved in its image.
+        if (stopped()) return;
         if (!d.DownloadDatabaseList(false)) {
+          if (stopped()) return;
           outcome->text = kNoList;
           outcome->error = d.ErrorString;
           return;
         }
+        if (stopped()) return;
         if (index >= d.NumDB || !d.DownloadDatabase(index)) {
+          if (stopped()) return;
           outcome->text = kNotDownloaded;
           outcome->error = d.ErrorString;
           return;
         }
+        if (stopped()) return;
         d.ErrorString.clear();
-        if (!d.InstallDatabase(index, keep, 0)) {
+        if (!d.InstallDatabase(index, keep, reserve)) {
+          if (d.Cancelled) {
+            // The EEPROM is written first, then the flash from address 0 on: what the unit
+            // holds now is neither database.
+            outcome->text = QStringLiteral(
+                "Installationen avbröts under programmeringen: databasen i enheten är "
+                "ofullständig tills en databas installeras igen.");
+            return;
+          }
           outcome->text = QStringLiteral("Databasen kunde inte installeras.");
           outcome->error = d.ErrorString;
           outcome->reason_in_memo = outcome->error.empty();
@@ -270,6 +334,10 @@ void DatabasesPage::Install() {
           outcome->text += d.NumPC == 1
                                ? QStringLiteral(", 1 egen position behölls")
                                : QStringLiteral(", %1 egna positioner behölls").arg(d.NumPC);
+        }
+        if (reserve > 0) {
+          outcome->text += reserve == 1 ? QStringLiteral(", 1 plats reserverades")
+                                        : QStringLiteral(", %1 platser reserverades").arg(reserve);
         }
         outcome->text += QStringLiteral(".");
         d.ErrorString.clear();

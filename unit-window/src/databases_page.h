@@ -1,11 +1,14 @@
 // Databaser: the databases the maker's web server offers for the unit, the date of the one
 // installed, the speed cameras per country of a chosen one, and its installation with the
-// unit's personal positions carried over, followed by the check of the installed areas.
+// unit's personal positions carried over and room reserved for more, after a confirmation,
+// followed by the check of the installed areas.
 #pragma once
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
+#include <cstdint>
 #include <memory>
 
 #include "unit_page.h"
@@ -34,6 +37,9 @@ class DatabasesPage : public UnitPage {
   void ShowInstalledDate();
   void UpdateActions();
   int Chosen() const;
+  // Whether the unit takes reserved slots (a Sivrek unit with speed cameras).
+  bool TakesReserve() const;
+  bool ConfirmInstall(int32_t index, uint16_t reserve);
 
   QLabel* installed_ = nullptr;
   QLabel* result_ = nullptr;
@@ -44,6 +50,7 @@ class DatabasesPage : public UnitPage {
   QPushButton* info_ = nullptr;
   QPushButton* install_ = nullptr;
   QPushButton* check_ = nullptr;
+  QSpinBox* reserve_ = nullptr;
   bool busy_ = false;
 };
 

@@ -40,6 +40,7 @@ struct Outcome {
   bool ok = false;
   int32_t result = 0;
   std::string error;
+  bool cancelled = false;
 };
 
 }  // namespace
@@ -181,8 +182,16 @@ void FirmwarePage::Install() {
         d.ErrorString.clear();
         outcome->ok = d.InstallFirmware(index);
         outcome->error = d.ErrorString;
+        // Cancelled while the unit was still connected: it never restarted.
+        outcome->cancelled = d.Cancelled && d.IsConnected;
       },
       [this, outcome, description] {
+        if (!outcome->ok && outcome->cancelled) {
+          // Stopped before the restart: the library has written the flash back.
+          result_->setText(
+              QStringLiteral("Installationen avbröts; enheten har kvar sin gamla programvara."));
+          return;
+        }
         if (!outcome->ok) {
           result_->setText(
               WithReason(QStringLiteral("Programvaran kunde inte installeras."), outcome->error));

@@ -6,22 +6,15 @@
 #include <cstdio>
 #include <exception>
 
+#include "command_line.h"
 #include "host/errors.h"
 #include "platform/qt_ui.h"
 #include "unit_window.h"
 
 int main(int argc, char* argv[]) {
-  CLI::App app{
-      "Window for Sivrek and Pathvane units: driving journal, databases, firmware, personal "
-      "positions. Without options it searches the USB bus and uses the build's servers.",
-      "TripbookUnit"};
-  app.set_version_flag("--version", "TripbookUnit " TBF_VERSION);
-  // Qt's own options (-platform, -style ...) are left for QApplication.
-  app.allow_extras();
+  CLI::App app;
   unit_window::WindowOptions options;
-  host::AddPortOptions(app, options.connection);
-  host::AddOfflineOptions(app, options.offline, "Images instead of a unit (Öppna avbild…)");
-  host::AddServerOptions(app, options.connection);
+  unit_window::SetUpCommandLine(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

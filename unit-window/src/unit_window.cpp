@@ -16,6 +16,7 @@
 #include "platform/qt_progress_bar.h"
 #include "platform/qt_string_list.h"
 #include "platform/qt_text_view.h"
+#include "port_problem_text.h"
 #include "service/net_http_client.h"
 #include "unit_pages.h"
 
@@ -188,11 +189,10 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
     ShowNoUnit();
     return;
   }
-  // A port that would not open says why in the line tripbook-unit prints.
-  const std::string problem = host::OpenProblemLine(*unit_, options_.connection);
-  if (!problem.empty()) {
-    const QString line =
-        QStringLiteral("Porten kan inte öppnas: ") + QString::fromStdString(problem);
+  // A port that would not open says why, as tripbook-unit does, in the window's words.
+  const std::optional<host::PortProblem> problem = host::OpenProblem(*unit_, options_.connection);
+  if (problem) {
+    const QString line = QStringLiteral("Porten kan inte öppnas: ") + PortProblemText(*problem);
     if (panel_->StateText() != line) Report(line);
     ShowNoUnit(line);
     return;

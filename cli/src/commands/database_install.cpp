@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "errors.h"
+#include "host/reserved_slots.h"
 #include "parsing.h"
 #include "server_lists.h"
 #include "session.h"
@@ -27,8 +28,7 @@ class DatabaseInstallCommand : public Command {
   }
   void Run(Session& session) override {
     const int32_t index = ParseListIndex(index_);
-    const uint32_t reserve = reserve_.empty() ? 0 : ParseUnsigned(reserve_, "--reserve");
-    if (reserve > 0xFFFF) throw UsageError("--reserve: at most 65535 slots, got " + reserve_);
+    const uint16_t slots = host::ParseReservedSlots(reserve_, "--reserve");
     session.ConnectServers();
     session.OpenUnit(false);
     TPathvaneSivrek& d = session.Device();
@@ -39,7 +39,6 @@ class DatabaseInstallCommand : public Command {
     CheckListIndex(index, d.NumDB, "databases");
     DownloadDatabaseOrFail(session, index);
     const bool keep = keep_positions_;
-    const uint16_t slots = static_cast<uint16_t>(reserve);
     d.ErrorString.clear();
     const bool ok =
         session.Run([&d, index, keep, slots] { return d.InstallDatabase(index, keep, slots); });

@@ -41,6 +41,15 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
   }
   const bool was_tripbook = IsTripbook;
   const uint16_t page = pagesize;
+  // Writing back what the installation overwrote is not stopped by Cancelled: a cancelled
+  // transfer would otherwise leave the unit's data flash holding the firmware image. The flag
+  // stays set for the caller.
+  auto write_back = [this](uint32_t length, const uint8_t* data, bool verify) {
+    const bool cancelled = Cancelled.exchange(false);
+    const bool ok = ProgramFlash(0, static_cast<int32_t>(length), data, verify);
+    if (cancelled) Cancelled = true;
+    return ok;
+  };
 
   if (IsSivrek) {
     const std::size_t length = firmware_image::SivrekProgramLength(Sivrek_Type.HW_Ver);
@@ -57,9 +66,7 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
       ShowMemo("Flashkartan underkänd, flashminnet återställs INTE: " + ErrorString);
     }
     auto put_backup_back = [&] {
-      if (!ProgramFlash(0, static_cast<int32_t>(backup_length), backup.data(), true)) {
-        ShowMemo(ErrorString);
-      }
+      if (!write_back(backup_length, backup.data(), true)) ShowMemo(ErrorString);
     };
 
     ShowMemo("Överför firmware...");
@@ -99,9 +106,7 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
     }
     if (GoodFlashMap) {
       ShowMemo("Återställer flashminnet...");
-      if (!ProgramFlash(0, static_cast<int32_t>(backup_length), backup.data(), true)) {
-        return false;
-      }
+      if (!write_back(backup_length, backup.data(), true)) return false;
     }
     backup.clear();
     ShowMemo("Omstart, vänta...");
@@ -123,7 +128,7 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
 
     ShowMemo("Överför firmware...");
     if (!ProgramFlash(0, static_cast<int32_t>(backup_length), image.data(), true)) {
-      ProgramFlash(0, static_cast<int32_t>(backup_length), backup.data(), true);
+      write_back(backup_length, backup.data(), true);
       return false;
     }
     image[0] = entry.personal ? kPersonalMarker : kGeneralMarker;
@@ -132,7 +137,7 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
     if (!ProgramFlash(0, 2, image.data(), true)) {
       image[0] = 0;
       image[1] = 0;
-      ProgramFlash(0, 2, image.data(), false);
+      write_back(2, image.data(), false);
       return false;
     }
 
@@ -164,7 +169,7 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
       }
     }
     ShowMemo("Återställer flashminne...");
-    if (!ProgramFlash(0, static_cast<int32_t>(backup_length), backup.data(), true)) return false;
+    if (!write_back(backup_length, backup.data(), true)) return false;
     return plan_ok;
   }
   return false;

@@ -5,10 +5,13 @@
 
 #include <CLI/CLI.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
+#include "host/option_help.h"
+#include "host/port_access.h"
 #include "service/net_http_client.h"
 
 namespace host {
@@ -22,11 +25,14 @@ struct ConnectionOptions {
 };
 
 // --port and --ftdi, in the app's default group.
-void AddPortOptions(CLI::App& app, ConnectionOptions& options);
+void AddPortOptions(CLI::App& app, ConnectionOptions& options,
+                    const OptionHelp& help = EnglishOptionHelp());
 // --web-server, --service and --trust, in a group of their own.
-void AddServerOptions(CLI::App& app, ConnectionOptions& options);
+void AddServerOptions(CLI::App& app, ConnectionOptions& options,
+                      const OptionHelp& help = EnglishOptionHelp());
 // Both of the above.
-void AddConnectionOptions(CLI::App& app, ConnectionOptions& options);
+void AddConnectionOptions(CLI::App& app, ConnectionOptions& options,
+                          const OptionHelp& help = EnglishOptionHelp());
 
 // With --port: checks that it is a character device (UsageError otherwise), installs a search
 // that finds only that port (the FTDI bridge with --ftdi or when the bus lists it as one) and
@@ -43,9 +49,12 @@ std::unique_ptr<FixedUsbSerialSearch> UsePort(const ConnectionOptions& options);
 std::unique_ptr<service::TNetHTTPClient> ConnectServers(TPathvaneSivrek& device,
                                                         const ConnectionOptions& options);
 
-// After a Connect that failed because the port would not open (GeneralAttachError -2): one line
-// saying whether missing rights or another program holding the port are why, naming the remedy
-// (AccessProblemLine). Empty when the failure was another one or the check finds neither.
+// After a Connect that failed because the port would not open (GeneralAttachError -2): whether
+// missing rights or another program holding the port are why (FindPortProblem). Nothing when
+// the failure was another one or the check finds neither.
+std::optional<PortProblem> OpenProblem(const TPathvaneSivrek& device,
+                                       const ConnectionOptions& options);
+// tripbook-unit's line for it (PortProblemLine); empty when there is none.
 std::string OpenProblemLine(const TPathvaneSivrek& device, const ConnectionOptions& options);
 
 }  // namespace host

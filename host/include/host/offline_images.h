@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/pathvane_sivrek.h"
+#include "host/option_help.h"
 
 namespace host {
 
@@ -23,7 +24,7 @@ struct OfflineUnitOptions {
 
 // The five options, in a group of their own.
 void AddOfflineOptions(CLI::App& app, OfflineUnitOptions& options,
-                       const std::string& group = "Offline units (for commands marked offline)");
+                       const OptionHelp& help = EnglishOptionHelp());
 
 // Whether the options describe a unit (--sivrek-type or --pathvane-id).
 bool DescribesUnit(const OfflineUnitOptions& options);

@@ -2,6 +2,7 @@
 // reports that opening the port failed; the host looks at the device node to say why.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace host {
@@ -27,8 +28,27 @@ struct PortAccessCheck {
 // port held exclusively by another program; listings leave that out so as not to touch a unit.
 PortAccessCheck CheckPortAccess(const std::string& path, bool try_open);
 
-// One line naming the device and the remedy, for a port that could not be opened; empty when
-// the check finds neither missing rights nor a busy port.
+// The udev rule of the package that gives the units' ports to the logged-in user.
+inline constexpr const char* kUdevRule = "60-tripbook-unit.rules";
+
+// Why a port could not be opened and which remedies apply, for each host to word in its own
+// language.
+struct PortProblem {
+  PortAccess access = PortAccess::kNoRights;  // kNoRights or kBusy
+  std::string path;
+  std::string owner;  // the node's owner, group and octal mode ("0660"); empty when unknown
+  std::string group;
+  std::string mode;
+  // Joining the node's group would help: the group may read and write, and it is not root.
+  bool join_group_helps = false;
+};
+
+// The problem the check found; nothing when it finds neither missing rights nor a busy port.
+std::optional<PortProblem> FindPortProblem(const std::string& path, const PortAccessCheck& check);
+
+// tripbook-unit's one line naming the device and the remedy.
+std::string PortProblemLine(const PortProblem& problem);
+// The same for a check; empty when FindPortProblem finds nothing.
 std::string AccessProblemLine(const std::string& path, const PortAccessCheck& check);
 
 // A few words for the `ports` listing: "may open", "no access (group dialout)", ...

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -103,6 +105,53 @@ TEST_F(FirmwareInstallTest, SivrekInstallationRestartsTwiceAndRestoresTheFlash) 
                      "Inkopplad", "Ansluter...", "Återställer flashminnet...", "Omstart, vänta...",
                      "Frånkopplad", "Inkopplad"});
 }
+
+// A host that cancels while the image is written: the backup still goes back (ProgramFlash
+// alone would stop at once), the unit is not restarted and the caller still sees Cancelled.
+struct CancelCase {
+  const char* name;
+  bool pathvane;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CancelledTransferTest : public FirmwareInstallTest,
+                              public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelledTransferTest, TheBackupIsWrittenBackAndNothingRestarts) {
+  ue::UnitDescription d =
+      GetParam().pathvane ? ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent) : SivrekUnit(0);
+  d.restart_absence = 300ms;
+  for (std::size_t i = 0; i < 70000; ++i) d.flash[i] = static_cast<uint8_t>(i % 241);
+  const std::vector<uint8_t> original(d.flash.begin(), d.flash.begin() + 70000);
+  ue::EmulatedUnit& unit = Connect(d);
+  if (GetParam().pathvane) {
+    Serve("quillon/fw.txt", "3,1,65,0,general.hex\n");
+    Serve("quillon/general.hex", PathvaneFirmware(0x41));
+  } else {
+    Offer({"fw.bin"});
+    Serve("sivrek/fw.bin", SivrekFirmware(kSmallProgram, "Sivrek 2.1"));
+  }
+  ASSERT_TRUE(device_->DownloadFirmwareList());
+  const char write = GetParam().pathvane ? 'G' : 'd';
+  std::atomic<bool>* cancelled = &device_->Cancelled;
+  unit.Model().SetHeardHandler([cancelled, write, n = 0](const ue::HeardCommand& c) mutable {
+    if (c.letter == write && ++n == 3) *cancelled = true;
+  });
+  EXPECT_FALSE(device_->InstallFirmware(0));
+  unit.Model().SetHeardHandler(nullptr);
+  EXPECT_TRUE(device_->Cancelled);
+  EXPECT_TRUE(device_->IsConnected);
+  EXPECT_EQ(unit.Model().Restarts(), 0u);
+  EXPECT_EQ(unit.Model().FlashRange(0, 70000), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, CancelledTransferTest,
+                         ::testing::Values(CancelCase{"Sivrek", false},
+                                           CancelCase{"Pathvane", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FirmwareInstallTest, SivrekFlashWithoutValidIndexIsNotWrittenBack) {
   ue::UnitDescription d = SivrekUnit(0);

@@ -1,0 +1,124 @@
+// The window's own words where tripbook-unit has English ones: why a port will not open, and
+// the help of the command-line options. The reasons and the options are the host library's;
+// only the words differ.
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "host/option_help.h"
+#include "host/port_access.h"
+#include "port_problem_text.h"
+#include "window_options.h"
+
+namespace unit_window_test {
+namespace {
+
+struct ProblemCase {
+  const char* name;
+  host::PortAccessCheck check;
+  std::string text;
+};
+
+void PrintTo(const ProblemCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PortProblemTextTest : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(PortProblemTextTest, SaysWhyAndTheRemedyInSwedish) {
+  const std::optional<host::PortProblem> problem =
+      host::FindPortProblem("/dev/ttyACM0", GetParam().check);
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_EQ(unit_window::PortProblemText(*problem).toStdString(), GetParam().text);
+}
+
+const std::string kRule =
+    ": installera udev-regeln 60-tripbook-unit.rules (i paketet tripbookfolder), som ger enheten "
+    "till den inloggade användaren";
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, PortProblemTextTest,
+    ::testing::Values(
+        ProblemCase{"GroupMayUse",
+                    {host::PortAccess::kNoRights, "root", "dialout", 0660, 13},
+                    "ingen behörighet till /dev/ttyACM0 (ägare root, grupp dialout, rättigheter "
+                    "0660)" +
+                        kRule +
+                        ", eller gå med i gruppen dialout (sudo usermod -aG dialout $USER) och "
+                        "logga in igen"},
+        ProblemCase{"OwnerOnly",
+                    {host::PortAccess::kNoRights, "root", "dialout", 0600, 13},
+                    "ingen behörighet till /dev/ttyACM0 (ägare root, grupp dialout, rättigheter "
+                    "0600)" +
+                        kRule},
+        ProblemCase{"GroupRoot",
+                    {host::PortAccess::kNoRights, "root", "root", 0660, 13},
+                    "ingen behörighet till /dev/ttyACM0 (ägare root, grupp root, rättigheter "
+                    "0660)" +
+                        kRule},
+        ProblemCase{"NodeNotLookedAt",
+                    {host::PortAccess::kNoRights, "", "", 0, 13},
+                    "ingen behörighet till /dev/ttyACM0" + kRule},
+        ProblemCase{"Busy",
+                    {host::PortAccess::kBusy, "root", "dialout", 0660, 16},
+                    "/dev/ttyACM0 är upptagen: ett annat program håller porten för sig självt; "
+                    "stäng det programmet (ett terminalprogram, tripbook-unit eller ett annat "
+                    "TripbookUnit) och försök igen"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(PortProblemTest, NoProblemForAPortThatOpensOrIsMissing) {
+  EXPECT_FALSE(host::FindPortProblem("/dev/ttyACM0",
+                                     {host::PortAccess::kMayOpen, "root", "dialout", 0666, 0}));
+  EXPECT_FALSE(host::FindPortProblem("/dev/ttyACM0", {host::PortAccess::kMissing, "", "", 0, 2}));
+}
+
+// Every option's help is the window's Swedish text and none of tripbook-unit's English ones.
+TEST(CommandLineTest, TheHelpIsSwedishAndTheOptionsAreRead) {
+  CLI::App app;
+  unit_window::WindowOptions options;
+  unit_window::SetUpCommandLine(app, options);
+  const std::string help = app.help();
+  using Text = std::string host::OptionHelp::*;
+  const std::vector<Text> texts = {&host::OptionHelp::port,          &host::OptionHelp::ftdi,
+                                   &host::OptionHelp::servers_group, &host::OptionHelp::web_server,
+                                   &host::OptionHelp::service,       &host::OptionHelp::trust,
+                                   &host::OptionHelp::offline_group, &host::OptionHelp::sivrek_type,
+                                   &host::OptionHelp::pathvane_id,   &host::OptionHelp::memory,
+                                   &host::OptionHelp::flash,         &host::OptionHelp::eeprom};
+  const host::OptionHelp& swedish = unit_window::SwedishOptionHelp();
+  const host::OptionHelp& english = host::EnglishOptionHelp();
+  for (const Text text : texts) {
+    EXPECT_NE(help.find(swedish.*text), std::string::npos) << swedish.*text << "\n" << help;
+    EXPECT_EQ(help.find(english.*text), std::string::npos) << english.*text;
+  }
+  for (const char* word : {"Användning: TripbookUnit", "visa denna hjälp och avsluta",
+                           "visa programmets version och avsluta"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word << "\n" << help;
+  }
+  for (const char* word : {"Usage", "Print this help", "OPTIONS", "Options:"}) {
+    EXPECT_EQ(help.find(word), std::string::npos) << word << "\n" << help;
+  }
+
+  app.parse(
+      "--port /dev/ttyUSB0 --ftdi --web-server https://localhost:8443/t/ --service "
+      "localhost:9000 --trust roots.pem --sivrek-type 0102 --memory 24FC512 --flash f.bin "
+      "--eeprom e.bin -platform offscreen",
+      false);
+  EXPECT_EQ(options.connection.port, "/dev/ttyUSB0");
+  EXPECT_TRUE(options.connection.ftdi);
+  EXPECT_EQ(options.connection.web_server, "https://localhost:8443/t/");
+  EXPECT_EQ(options.connection.service, "localhost:9000");
+  EXPECT_EQ(options.connection.trust_file, "roots.pem");
+  EXPECT_EQ(options.offline.sivrek_type, "0102");
+  EXPECT_EQ(options.offline.memory, "24FC512");
+  EXPECT_EQ(options.offline.flash_file, "f.bin");
+  EXPECT_EQ(options.offline.eeprom_file, "e.bin");
+  // Qt's own options are left for QApplication.
+  EXPECT_EQ(app.remaining(), (std::vector<std::string>{"-platform", "offscreen"}));
+}
+
+}  // namespace
+}  // namespace unit_window_test
