@@ -5,7 +5,7 @@ function(tbf_add_test_shared_source library source)
   add_library(${library} OBJECT ${source})
   get_filename_component(dir ${source} DIRECTORY)
   target_include_directories(${library} PUBLIC ${dir})
-  target_link_libraries(${library} PRIVATE tbf_warnings ${ARGN})
+  target_link_libraries(${library} PRIVATE tbf_warnings tbf_test_code ${ARGN})
   set_property(GLOBAL APPEND PROPERTY tbf_test_shared_sources "${source}=${library}")
 endfunction()
 

@@ -21,7 +21,6 @@ constexpr uint32_t kStart = 0x1000;
 constexpr uint32_t kStop = 0x7FFF;
 constexpr uint32_t kRecords = 100;
 constexpr uint32_t kPathvaneFlashSize = 540672;
-constexpr uint16_t kStartLog = 0x100;  // trips at 0x1000
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -160,7 +159,7 @@ const CodeCase kPathvaneCodes[] = {
     {"CountAboveCapacity", [](Images& i, TPathvaneSivrek&) { PutLeU16(&i.ee[20], 1001); }, -4},
     {"ShortEepromImage", [](Images& i, TPathvaneSivrek&) { i.ee.resize(44); }, -2},
     {"NoEeprom", [](Images&, TPathvaneSivrek& d) { d.eepromsize = 0; }, -2},
-    {"ImageEndsInTheTrips", [](Images& i, TPathvaneSivrek&) { i.flash.resize(0x1000 + 89); }, -5},
+    {"ImageEndsInTheTrips", [](Images& i, TPathvaneSivrek&) { i.flash.resize(kStart + 89); }, -5},
     {"TripsBeyondTheImage", [](Images& i, TPathvaneSivrek&) { PutLeU16(&i.ee[18], 0xFFFF); }, -5},
     {"NotTripbook", [](Images&, TPathvaneSivrek& d) { d.IsTripbook = false; }, -1},
 };
@@ -392,7 +391,7 @@ TEST_F(JournalImageTest, AJournalEndingOnTheLastByteOfTheFlash) {
 TEST_F(JournalImageTest, PathvaneTripsEndingOnTheLastByteOfTheImage) {
   PathvaneUnit();
   Images images = PathvaneImages(ThreeTrips(), ThreeTripsJournal());
-  images.flash.resize(0x1000 + 3 * kTripSize);
+  images.flash.resize(kStart + 3 * kTripSize);
   const int32_t trips = Download(images);
   ExpectTrips(device_->LogData, trips, ThreeTripsExpected());
   images.flash.pop_back();

@@ -12,7 +12,15 @@
 #include <string>
 #include <vector>
 
+// GCC announces AddressSanitizer with __SANITIZE_ADDRESS__, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define TBF_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TBF_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(TBF_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -27,7 +35,7 @@ namespace fs = std::filesystem;
 // glibc keeps the name of a locale loaded through LOCPATH in a buffer it never releases.
 class GlibcLocaleAllocations {
  public:
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TBF_LEAK_CHECKED)
   GlibcLocaleAllocations() {
     __lsan_disable();
   }

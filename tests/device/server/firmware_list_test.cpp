@@ -212,7 +212,6 @@ class PathvaneFirmwareListTest : public FirmwareTest {
  protected:
   void SetUp() override { Connect(ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent)); }
   static constexpr uint8_t kHardware = 0x41;  // the emulated unit's
-  static constexpr uint32_t kSerial = 12345;
 };
 
 TEST_F(PathvaneFirmwareListTest, PersonalEntriesComeFirst) {
