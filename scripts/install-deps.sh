@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build clang-format pkg-config ccache
-  # tests and fuzzing (libFuzzer comes with clang's runtime)
+  # linker: lld links the test programs in a fraction of GNU ld's time
+  lld
+  # tests, the sanitizer build and fuzzing (libFuzzer comes with clang's runtime)
   libgtest-dev googletest clang libclang-rt-dev
   # locale sources: tests build a comma-decimal locale with localedef
   locales

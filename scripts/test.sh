@@ -4,6 +4,7 @@
 # then runs every fuzz target briefly (TBF_FUZZ_SECONDS each, default 20).
 # Prints the time of each stage at the end.
 # Usage: scripts/test.sh [dev|asan|fuzz]...   (default: all three)
+# TBF_TEST_JOBS sets how many tests run at once (default: four per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -61,11 +62,15 @@ presets=("$@")
 ((${#presets[@]})) || presets=(dev asan fuzz)
 
 export QT_QPA_PLATFORM=offscreen
+# The tests mostly wait (on pseudo-terminals, emulated units, loopback servers and the units'
+# prescribed pauses), so several run per processor: on two processors this takes the two test
+# stages from about 19 minutes to about 7.
+test_jobs="${TBF_TEST_JOBS:-$(($(nproc) * 4))}"
 for preset in "${presets[@]}"; do
   if [ "${preset}" = fuzz ]; then
     stage "fuzz: build, ${TBF_FUZZ_SECONDS:-20} s a target" scripts/fuzz.sh "${TBF_FUZZ_SECONDS:-20}"
     continue
   fi
   stage "${preset}: configure, build" configure_and_build "${preset}"
-  stage "${preset}: tests" ctest --preset "${preset}" -j "$(nproc)"
+  stage "${preset}: tests" ctest --preset "${preset}" -j "${test_jobs}"
 done
