@@ -7,21 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace app::testing {
 
-// A fresh folder under the system's temporary folder, removed with all its
-// contents when the object goes.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// A fresh folder of one test's own under the system's temporary folder.
+using TempFolder = test_support::ScratchFolder;
 
 // Writes `content` to `path`, creating missing parent folders.
 void WriteFile(const std::filesystem::path& path, const std::string& content);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "time_zone.h"
 
 namespace platform {
 namespace {
@@ -75,22 +76,7 @@ TEST(UnixTime, RoundTrip) {
 
 class TimeZoneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("TZ");
-    had_tz_ = old != nullptr;
-    if (had_tz_) old_tz_ = old;
-    setenv("TZ", "Europe/Stockholm", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (had_tz_)
-      setenv("TZ", old_tz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  bool had_tz_ = false;
-  std::string old_tz_;
+  test_support::ScopedTimeZone zone_{"Europe/Stockholm"};
 };
 
 TEST_F(TimeZoneTest, LocalAndUtcFollowDaylightSaving) {

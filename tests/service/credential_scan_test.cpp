@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "service/secret_vault.h"
 
 namespace {
@@ -104,7 +105,8 @@ TEST(CredentialScan, TheProbeHoldsTheStoredFormAndTheScanWouldSeeAPlainOne) {
   ASSERT_FALSE(stored.empty());
   EXPECT_NE(probe.find(std::string(stored.begin(), stored.end())), std::string::npos);
 
-  const fs::path planted = fs::temp_directory_path() / "tbf-credential-scan-planted.bin";
+  const test_support::ScratchFolder scratch;
+  const fs::path planted = scratch.File("planted.bin");
   {
     std::ofstream out(planted, std::ios::binary);
     out << "\x7f"
@@ -113,7 +115,6 @@ TEST(CredentialScan, TheProbeHoldsTheStoredFormAndTheScanWouldSeeAPlainOne) {
   }
   EXPECT_EQ(FoundCredential(ReadAll(planted)), "sidApiPassword");
   EXPECT_EQ(FoundCredential("a sivrek-pic32 b"), "");
-  fs::remove(planted);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "session_replay.h"
 
 namespace sessions_test {
@@ -126,9 +127,8 @@ TEST_P(SessionCorpusTest, ReplayGivesTheRecordedOutput) {
   ASSERT_FALSE(args.empty()) << "no \"# command:\" line in " << dir;
 
   // A scratch copy of the case's input files; what the command writes stays there.
-  std::string pattern = (fs::temp_directory_path() / "session-case-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path work = pattern;
+  const test_support::ScratchFolder scratch;
+  const fs::path& work = scratch.Path();
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     if (name != "session.trace" && name.rfind("expected", 0) != 0) {
@@ -136,8 +136,6 @@ TEST_P(SessionCorpusTest, ReplayGivesTheRecordedOutput) {
     }
   }
   const Replayed replayed = Replay((dir / "session.trace").string(), args, work.string());
-  std::error_code ignored;
-  fs::remove_all(work, ignored);
 
   ASSERT_FALSE(replayed.port.empty()) << replayed.emulator.err;
   EXPECT_EQ(replayed.emulator.status, 0) << replayed.emulator.err;

@@ -12,7 +12,7 @@
 
 #include "build_settings.h"
 #include "device/pathvane_sivrek.h"
-#include "platform/headless_ui.h"
+#include "device_test.h"
 #include "service/net_http_client.h"
 #include "service/rest_connection.h"
 #include "service/secret_vault.h"
@@ -51,12 +51,11 @@ inline std::string BaseUrl(const sup::SupportService& service) {
          std::to_string(service.Port()) + kRoot;
 }
 
-// A device object on the headless user-interface services wired to the
+// A device object (DeviceTest, in the environment's time zone, its memo attached) wired to the
 // loopback web server; the test thread is the main thread.
-class WebTest : public ::testing::Test {
+class WebTest : public test_support::DeviceTest {
  protected:
-  WebTest() {
-    platform::InstallUi(&ui_);
+  explicit WebTest(TDateTime local_now = LocalNow()) : DeviceTest(nullptr, local_now) {
     http_.SetExtraTrustFile(Pki().root_file);
     device_->Http = &http_;
     device_->WebServer = BaseUrl(*web_);
@@ -70,10 +69,10 @@ class WebTest : public ::testing::Test {
     device_->Memo = &memo_;
   }
   ~WebTest() override {
+    // Work still queued uses the HTTP client and the service, which go before DeviceTest.
     ui_.WaitPoolIdle();
     ui_.PumpMain();
     device_.reset();
-    platform::InstallUi(nullptr);
   }
 
   // Puts a file below the web server's base address ("sivrek/a.bin").
@@ -92,11 +91,8 @@ class WebTest : public ::testing::Test {
     return false;
   }
 
-  platform::HeadlessUi ui_{1};
   std::unique_ptr<sup::SupportService> web_ = StartWebServer();
   service::TNetHTTPClient http_;
-  platform::RecordingTextView memo_;
-  std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
 };
 
 }  // namespace web_loopback

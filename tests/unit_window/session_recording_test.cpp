@@ -14,6 +14,7 @@
 
 #include "journal_units.h"
 #include "pages_fixture.h"
+#include "scratch_folder.h"
 #include "unit_emulator/session_replay.h"
 #include "unit_emulator/session_trace.h"
 
@@ -35,18 +36,11 @@ class SessionRecordingTest : public PagesTest, public ::testing::WithParamInterf
  protected:
   void SetUp() override {
     PagesTest::SetUp();
-    dir_ = fs::temp_directory_path() /
-           ("unit_window_trace_" + std::to_string(::getpid()) + "_" + GetParam().name);
-    fs::create_directories(dir_);
     unit_window::WindowDialogs().save_file = [this](QWidget*, const QString& caption,
                                                     const QString&) {
       caption_ = caption.toStdString();
       return QString::fromStdString((dir_ / "session.trace").string());
     };
-  }
-  void TearDown() override {
-    PagesTest::TearDown();
-    fs::remove_all(dir_);
   }
 
   void Trigger(const char* text) {
@@ -72,7 +66,8 @@ class SessionRecordingTest : public PagesTest, public ::testing::WithParamInterf
     return seen;
   }
 
-  fs::path dir_;
+  test_support::ScratchFolder scratch_;
+  const fs::path& dir_ = scratch_.Path();
   std::string caption_;
 };
 

@@ -10,10 +10,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QWidget>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -23,6 +20,7 @@
 #include "platform/qt_text_view.h"
 #include "platform/qt_ui.h"
 #include "qt_test_application.h"
+#include "time_zone.h"
 #include "unit_on_bus.h"
 #include "unit_window.h"
 
@@ -37,23 +35,12 @@ class UnitWindowTest : public ::testing::Test, protected unit_test_support::Unit
   // Central European time, so that the journal's local times are known.
   static constexpr const char* kTimeZone = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-  void SetUp() override {
-    if (const char* zone = std::getenv("TZ")) saved_zone_ = zone;
-    setenv("TZ", kTimeZone, 1);
-    tzset();
-    platform::InstallUi(&ui_);
-  }
+  void SetUp() override { platform::InstallUi(&ui_); }
   void TearDown() override {
     // The window disconnects while the unit can still hear it, then the unit goes.
     window_.reset();
     Unplug();
     platform::InstallUi(nullptr);
-    if (saved_zone_) {
-      setenv("TZ", saved_zone_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
   }
 
   unit_window::UnitWindow& Open(unit_window::WindowOptions options = {}) {
@@ -113,9 +100,9 @@ class UnitWindowTest : public ::testing::Test, protected unit_test_support::Unit
     return false;
   }
 
+  test_support::ScopedTimeZone zone_{kTimeZone};
   platform::QtUi ui_;
   std::unique_ptr<unit_window::UnitWindow> window_;
-  std::optional<std::string> saved_zone_;
 };
 
 // Table cases have a `name`; test names and failures show it instead of the case's bytes.

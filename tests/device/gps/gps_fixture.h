@@ -1,5 +1,5 @@
-// A device object whose port is open on an emulated unit with a GPS receiver or a radio module
-// behind its pass-through.
+// A device object (DeviceTest, in the environment's time zone, its memo attached) whose port is
+// open on an emulated unit with a GPS receiver or a radio module behind its pass-through.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "device/link/norcom.h"
-#include "device/pathvane_sivrek.h"
-#include "platform/headless_ui.h"
+#include "device_test.h"
 #include "unit_emulator/emulated_unit.h"
 #include "unit_emulator/gps_receivers.h"
 #include "unit_emulator/radio_module.h"
@@ -34,17 +33,13 @@ inline ue::ReceiverSettings MediaTek(uint32_t baud = 9600, uint32_t update_ms = 
   return s;
 }
 
-class GpsTest : public ::testing::Test {
+class GpsTest : public test_support::DeviceTest {
  protected:
-  GpsTest() {
-    platform::InstallUi(&ui_);
-    device_->Memo = &memo_;
-  }
+  GpsTest() : DeviceTest(nullptr) { device_->Memo = &memo_; }
   ~GpsTest() override {
     if (Norcom()->PortOpen) Norcom()->ClosePort();
     device_.reset();
     unit_.reset();
-    platform::InstallUi(nullptr);
   }
 
   // A Sivrek unit that reports a receiver at `reported_baud` (the receiver's own speed unless
@@ -86,9 +81,6 @@ class GpsTest : public ::testing::Test {
     return {bytes.begin(), bytes.end()};
   }
 
-  platform::HeadlessUi ui_{1};
-  platform::RecordingTextView memo_;
-  std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
   std::unique_ptr<ue::EmulatedUnit> unit_;
   std::shared_ptr<ue::GpsReceiver> receiver_;
   std::shared_ptr<ue::RadioModule> radio_;

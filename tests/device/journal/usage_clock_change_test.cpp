@@ -9,6 +9,7 @@
 
 #include "journal_scenarios.h"
 #include "journal_unit_fixture.h"
+#include "time_zone.h"
 
 namespace {
 
@@ -77,16 +78,6 @@ class UsageAcrossTheClockChangeTest
     : public JournalUnitTest,
       public ::testing::WithParamInterface<std::tuple<UnitKind, ChangeCase>> {
  protected:
-  UsageAcrossTheClockChangeTest() {
-    if (const char* tz = std::getenv("TZ")) fixture_tz_ = tz;
-    setenv("TZ", "Europe/Stockholm", 1);
-    tzset();
-  }
-  ~UsageAcrossTheClockChangeTest() override {
-    setenv("TZ", fixture_tz_.c_str(), 1);
-    tzset();
-  }
-
   ue::UnitDescription Unit(const UnitKind& kind, const ChangeCase& c) {
     if (kind.family == UnitKind::kPathvane) {
       ue::UnitDescription unit = ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent);
@@ -113,7 +104,8 @@ class UsageAcrossTheClockChangeTest
   }
 
  private:
-  std::string fixture_tz_;
+  // The unit fixture's zone gives way to one whose clock change the cases name.
+  test_support::ScopedTimeZone stockholm_{"Europe/Stockholm"};
 };
 
 TEST_P(UsageAcrossTheClockChangeTest, OrderAndSpanComeFromTheUtcMoments) {

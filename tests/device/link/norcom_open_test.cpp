@@ -14,6 +14,7 @@
 #include "device/link/norcom.h"
 #include "device/link/norcom_search.h"
 #include "open_port_fixture.h"
+#include "scratch_folder.h"
 #include "unit_emulator/pty_unit.h"
 
 namespace serial_test {
@@ -178,13 +179,10 @@ TEST_P(NorcomFailedOpenTest, GivesItsCodeAndLeavesNothingOpen) {
   EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
+// The cases are made before any test runs, so the file lives in a folder of the program's own.
 std::string RegularFile() {
-  static const std::string path = [] {
-    std::string name = ::testing::TempDir() + "norcom_plain_file_XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd >= 0) close(fd);
-    return name;
-  }();
+  static const test_support::ScratchFolder folder;
+  static const std::string path = folder.Write("plain-file", {});
   return path;
 }
 
@@ -277,8 +275,8 @@ TEST_F(FixedSearchTest, DeviceVanishingBetweenSearchAndOpen) {
   // unplugging, the unit's pseudo-terminal goes away and so does the link. (The bare
   // /dev/pts/N number could be handed to another test's terminal at once.)
   auto unit = std::make_unique<PtyUnit>();
-  const std::string link = ::testing::TempDir() + "norcom-unit-" + std::to_string(getpid());
-  unlink(link.c_str());
+  const test_support::ScratchFolder scratch;
+  const std::string link = scratch.File("norcom-unit");
   ASSERT_EQ(symlink(unit->SlavePath().c_str(), link.c_str()), 0);
   const FixedUsbSerialSearch search(link);
   Install(search);

@@ -8,7 +8,7 @@
 
 #include "database_entry.h"
 #include "device/base/little_endian.h"
-#include "platform/headless_ui.h"
+#include "device_test.h"
 #include "position_images.h"
 #include "sivrek_image.h"
 
@@ -27,16 +27,9 @@ const std::vector<Place> kPlaces = {{59.33f, 18.07f}, {57.7f, 11.97f},  {60.17f,
                                     {59.91f, 10.75f}, {55.68f, 12.57f}, {52.52f, 13.40f},
                                     {60.1f, 19.9f},   {55.0f, 5.0f}};
 
-class DatabaseInfoTest : public ::testing::Test {
+class DatabaseInfoTest : public test_support::DeviceTest {
  protected:
-  DatabaseInfoTest() {
-    platform::InstallUi(&ui_);
-    device_->Memo = &memo_;
-  }
-  ~DatabaseInfoTest() override {
-    device_.reset();
-    platform::InstallUi(nullptr);
-  }
+  DatabaseInfoTest() : DeviceTest(nullptr) { device_->Memo = &memo_; }
 
   void Sivrek(const std::vector<Place>& places) {
     device_->IsSivrek = true;
@@ -59,10 +52,6 @@ class DatabaseInfoTest : public ::testing::Test {
     }
     Offer(*device_, Downloaded(image, static_cast<uint32_t>(image.size())));
   }
-
-  platform::HeadlessUi ui_{1};
-  platform::RecordingTextView memo_;
-  std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
 };
 
 const std::vector<std::string> kExpectedLines = {"Fartkameror", "Svenska 2", "Finska 1",

@@ -27,6 +27,7 @@
 #include "build_settings.h"
 #include "device/base/record_bytes.h"
 #include "device/pathvane_sivrek.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -62,14 +63,6 @@ FileRecord Position(float lat, float lon, uint8_t bearing, uint8_t flags = 0x01)
 
 class PersonalExportTest : public ::testing::Test {
  protected:
-  PersonalExportTest() {
-    folder_ = fs::temp_directory_path() /
-              ("kml-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-  }
-  ~PersonalExportTest() override { fs::remove_all(folder_); }
-
   void SetList(std::vector<FileRecord> list) {
     device_.NumPC = static_cast<int32_t>(list.size());
     device_.PersonalCamList = std::move(list);
@@ -94,7 +87,8 @@ class PersonalExportTest : public ::testing::Test {
     return text.str();
   }
 
-  fs::path folder_;
+  test_support::ScratchFolder scratch_;
+  const fs::path& folder_ = scratch_.Path();
   TPathvaneSivrek device_;
 };
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "device/pathvane_sivrek.h"
-#include "platform/clock.h"
-#include "platform/headless_ui.h"
+#include "device_test.h"
+#include "platform/datetime.h"
 #include "position_images.h"
 
 namespace {
@@ -22,17 +22,9 @@ constexpr uint32_t kPersonalAt = kCamStart + kCamRecords * 10;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-class PersonalImageTest : public ::testing::Test {
+class PersonalImageTest : public test_support::DeviceTest {
  protected:
-  PersonalImageTest() {
-    platform::InstallUi(&ui_);
-    platform::SetClock(&clock_);
-  }
-  ~PersonalImageTest() override {
-    device_.reset();
-    platform::SetClock(nullptr);
-    platform::InstallUi(nullptr);
-  }
+  PersonalImageTest() : DeviceTest(nullptr, platform::EncodeDateTime(2026, 12, 13, 10, 0, 0, 0)) {}
 
   void AsSivrek() {
     device_->IsSivrek = true;
@@ -64,10 +56,6 @@ class PersonalImageTest : public ::testing::Test {
     EXPECT_TRUE(device_->PersonalCamList.empty());
     EXPECT_FALSE(device_->PersonalCamListUsed);
   }
-
-  platform::HeadlessUi ui_{1};
-  platform::FixedClock clock_{platform::EncodeDateTime(2026, 12, 13, 10, 0, 0, 0)};
-  std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
 };
 
 TEST_F(PersonalImageTest, SivrekWithoutPersonalPositionsGivesAnEmptyList) {

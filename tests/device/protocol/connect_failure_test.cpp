@@ -10,6 +10,7 @@
 #include <string>
 
 #include "connect_fixture.h"
+#include "scratch_folder.h"
 
 namespace connect_test {
 namespace {
@@ -28,16 +29,13 @@ TEST_F(ConnectTest, NoDeviceOnTheBus) {
 }
 
 TEST_F(ConnectTest, DeviceThatIsNotATerminal) {
-  char path[] = "/tmp/connect-test-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const test_support::ScratchFolder scratch;
+  const std::string path = scratch.Write("not-a-terminal", {});
   SearchFinds(path);
   EXPECT_FALSE(Device().Connect(true, true, true, false));
   EXPECT_EQ(Device().Error, -1);
   EXPECT_EQ(Device().GeneralAttachError, -4);
   EXPECT_FALSE(Device().IsConnected);
-  unlink(path);
 }
 
 struct StaleCase {

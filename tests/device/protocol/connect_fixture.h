@@ -1,5 +1,5 @@
-// A device object whose serial port finds one emulated unit on the "USB bus", with today fixed
-// at 1 January 2025.
+// A device object (DeviceTest, in the environment's time zone) whose serial port finds one
+// emulated unit on the "USB bus", with today fixed at 1 January 2025.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "device/link/norcom.h"
-#include "device/pathvane_sivrek.h"
-#include "platform/clock.h"
+#include "device_test.h"
 #include "platform/datetime.h"
-#include "platform/headless_ui.h"
 #include "platform/timing.h"
 #include "unit_emulator/emulated_unit.h"
 #include "unit_on_bus.h"
@@ -30,18 +28,13 @@ inline TDateTime NoJournal() {
   return Date(1971, 8, 17);
 }
 
-class ConnectTest : public ::testing::Test, protected unit_test_support::UnitOnBus {
+class ConnectTest : public test_support::DeviceTest, protected unit_test_support::UnitOnBus {
  protected:
-  ConnectTest() {
-    platform::InstallUi(&ui_);
-    platform::SetClock(&clock_);
-  }
+  ConnectTest() : DeviceTest(nullptr, Date(2025, 1, 1, 10, 0)) {}
   ~ConnectTest() override {
     // The device disconnects while the unit is still there to hear it.
     device_.reset();
     Unplug();
-    platform::SetClock(nullptr);
-    platform::InstallUi(nullptr);
   }
 
   using UnitOnBus::Plug;
@@ -57,10 +50,6 @@ class ConnectTest : public ::testing::Test, protected unit_test_support::UnitOnB
   }
 
   TPathvaneSivrek& Device() { return *device_; }
-
-  platform::HeadlessUi ui_{1};
-  platform::FixedClock clock_{Date(2025, 1, 1, 10, 0)};
-  std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
 };
 
 // Test names from the cases' `name` fields.

@@ -13,10 +13,7 @@ namespace {
 // "Today" for the date corrections: 1 January 2025, 10:30.
 class EepromTest : public ProtocolTest {
  protected:
-  EepromTest() : clock_(platform::EncodeDateTime(2025, 1, 1, 10, 30, 0)) {
-    platform::SetClock(&clock_);
-  }
-  ~EepromTest() override { platform::SetClock(nullptr); }
+  EepromTest() : ProtocolTest(platform::EncodeDateTime(2025, 1, 1, 10, 30, 0)) {}
 
   // A Sivrek image with valid check bytes in all six areas and the date 2023-06-15.
   static std::vector<uint8_t> ValidImage(size_t size) {
@@ -48,8 +45,6 @@ class EepromTest : public ProtocolTest {
     device_->VerHi = 1;
     device_->VerLo = 9;
   }
-
-  platform::FixedClock clock_;
 };
 
 struct LoadCase {

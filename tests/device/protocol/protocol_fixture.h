@@ -1,5 +1,6 @@
-// A device object whose serial port is open on a unit's pseudo-terminal: an emulated unit of
-// either family, or a unit that answers fixed byte strings.
+// A device object (DeviceTest, in the environment's time zone) whose serial port is open on a
+// unit's pseudo-terminal: an emulated unit of either family, or a unit that answers fixed byte
+// strings.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +12,7 @@
 #include <vector>
 
 #include "device/link/norcom.h"
-#include "device/pathvane_sivrek.h"
-#include "platform/headless_ui.h"
+#include "device_test.h"
 #include "platform/timing.h"
 #include "unit_emulator/emulated_unit.h"
 #include "unit_emulator/pty_unit.h"
@@ -38,15 +38,14 @@ inline std::vector<uint8_t> Pattern(size_t count, uint32_t seed = 1) {
   return bytes;
 }
 
-class ProtocolTest : public ::testing::Test {
+class ProtocolTest : public test_support::DeviceTest {
  protected:
-  ProtocolTest() { platform::InstallUi(&ui_); }
+  explicit ProtocolTest(TDateTime local_now = LocalNow()) : DeviceTest(nullptr, local_now) {}
   ~ProtocolTest() override {
     if (Norcom()->PortOpen) Norcom()->ClosePort();
     emulated_.reset();
     device_.reset();
     unit_.reset();
-    platform::InstallUi(nullptr);
   }
 
   // Starts `behaviour` on a new pseudo-terminal and opens the device object's port on it.
@@ -105,8 +104,6 @@ class ProtocolTest : public ::testing::Test {
   // come; a pty moves even the longest answer well within them.
   void UseShortTimeouts() { device_->SetTimeouts(0, 0, 300, 2, 1000); }
 
-  platform::HeadlessUi ui_{1};
-  std::unique_ptr<TPathvaneSivrek> device_ = std::make_unique<TPathvaneSivrek>();
   std::unique_ptr<tools::unit_emulator::PtyUnit> unit_;
   std::unique_ptr<ue::EmulatedUnit> emulated_;
 };

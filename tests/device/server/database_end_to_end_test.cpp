@@ -69,13 +69,7 @@ std::vector<uint8_t> Bytes(const std::vector<uint8_t>& image, uint32_t from, uin
 
 class DatabaseEndToEndTest : public WebUnitTest {
  protected:
-  DatabaseEndToEndTest() { platform::SetClock(&clock_); }
-  ~DatabaseEndToEndTest() override {
-    device_.reset();
-    platform::SetClock(nullptr);
-  }
-
-  platform::FixedClock clock_{platform::EncodeDateTime(2026, 12, 13, 10, 0, 0, 0)};
+  DatabaseEndToEndTest() : WebUnitTest(platform::EncodeDateTime(2026, 12, 13, 10, 0, 0, 0)) {}
 };
 
 TEST_F(DatabaseEndToEndTest, DownloadedDatabaseIsInstalledWithThePersonalPositionsKept) {

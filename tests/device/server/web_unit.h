@@ -17,6 +17,7 @@ namespace ue = tools::unit_emulator;
 
 class WebUnitTest : public web_loopback::WebTest, protected unit_test_support::UnitOnBus {
  protected:
+  using WebTest::WebTest;
   ~WebUnitTest() override {
     // The device disconnects while the unit is still there to hear it.
     device_.reset();
