@@ -216,7 +216,7 @@ TEST_F(DatabasesPageTest, AvbrytWhileProgrammingEndsTheInstallationAndAnotherOne
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
             "Installationen avbröts under programmeringen: enhetens EEPROM har redan den nya "
             "databasens datum och antal egna positioner, och databasen i flashminnet kan vara "
-            "ofullständig tills en databas installeras igen.");
+            "ofullständig. Installera en databas igen.");
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerade områden")), "");
   EXPECT_TRUE(window_->HasUnit());
   // As the page says: the unit's EEPROM holds today's date and the kept positions' count.
@@ -284,14 +284,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {'f', 't'},
                    true,
                    "Installationen avbröts innan flashminnet skrevs: enheten har kvar sin gamla "
-                   "databas, men dess EEPROM kan redan ha fått den nya databasens datum och antal "
-                   "egna positioner tills en databas installeras igen."},
+                   "databas, men dess EEPROM kan redan ha den nya databasens datum och antal egna "
+                   "positioner. Installera en databas igen."},
         CancelStep{"EepromWritten",
                    {'f', 't'},
                    false,
                    "Installationen avbröts under programmeringen: enhetens EEPROM har redan den "
                    "nya databasens datum och antal egna positioner, och databasen i flashminnet "
-                   "kan vara ofullständig tills en databas installeras igen."}),
+                   "kan vara ofullständig. Installera en databas igen."}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // "Avbryt" while the archive comes from a server that would take a minute for it: the

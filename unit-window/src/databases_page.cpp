@@ -46,18 +46,18 @@ QString CancelledInstallText(bool sivrek, bool programming) {
     return QStringLiteral(
         "Installationen avbröts under programmeringen: enhetens EEPROM har redan den nya "
         "databasens datum och antal egna positioner, och databasen i flashminnet kan vara "
-        "ofullständig tills en databas installeras igen.");
+        "ofullständig. Installera en databas igen.");
   }
   if (sivrek) {
     return QStringLiteral(
         "Installationen avbröts innan flashminnet skrevs: enheten har kvar sin gamla databas, "
-        "men dess EEPROM kan redan ha fått den nya databasens datum och antal egna positioner "
-        "tills en databas installeras igen.");
+        "men dess EEPROM kan redan ha den nya databasens datum och antal egna positioner. "
+        "Installera en databas igen.");
   }
   if (programming) {
     return QStringLiteral(
         "Installationen avbröts under programmeringen: databasen i enheten kan vara "
-        "ofullständig tills en databas installeras igen.");
+        "ofullständig. Installera en databas igen.");
   }
   return kCancelledBefore;
 }
