@@ -38,15 +38,15 @@ void RequireBuildHost(const char* option, const std::string& host) {
   for (const std::string& allowed : known) {
     if (!allowed.empty() && host == allowed) return;
   }
-  throw UsageError(std::string(option) + ": only the hosts this build serves are allowed (" +
-                   known[0] + ", " + known[1] + ", " + known[2] + "), got \"" + host + "\"");
+  throw UsageError(
+      UsageProblem(UsageProblem::Kind::kForeignHost, option, host, {known[0], known[1], known[2]}));
 }
 
 HostPort ParseHostPort(const std::string& text) {
   const std::size_t colon = text.rfind(':');
   HostPort parsed;
   if (colon == std::string::npos || colon == 0) {
-    throw UsageError("--service: expected HOST:PORT, got \"" + text + "\"");
+    throw UsageError(UsageProblem(UsageProblem::Kind::kNotHostPort, "--service", text));
   }
   parsed.host = text.substr(0, colon);
   const std::string digits = text.substr(colon + 1);
@@ -54,7 +54,7 @@ HostPort ParseHostPort(const std::string& text) {
       std::from_chars(digits.data(), digits.data() + digits.size(), parsed.port);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
       parsed.port == 0) {
-    throw UsageError("--service: not a port: \"" + digits + "\"");
+    throw UsageError(UsageProblem(UsageProblem::Kind::kNotPortNumber, "--service", digits));
   }
   RequireBuildHost("--service", parsed.host);
   return parsed;
@@ -62,7 +62,7 @@ HostPort ParseHostPort(const std::string& text) {
 
 std::string WebServerBase(const std::string& text) {
   if (text.rfind("https://", 0) != 0 || text.size() <= 8) {
-    throw UsageError("--web-server: an https address is needed, got \"" + text + "\"");
+    throw UsageError(UsageProblem(UsageProblem::Kind::kNotHttps, "--web-server", text));
   }
   RequireBuildHost("--web-server", platform::UrlHost(text));
   return text.back() == '/' ? text : text + "/";
@@ -90,10 +90,10 @@ std::unique_ptr<FixedUsbSerialSearch> UsePort(const ConnectionOptions& options) 
   if (options.port.empty()) return nullptr;
   struct stat info {};
   if (stat(options.port.c_str(), &info) != 0) {
-    throw UsageError("--port " + options.port + ": no such device");
+    throw UsageError(UsageProblem(UsageProblem::Kind::kNoSuchPort, "--port", options.port));
   }
   if (!S_ISCHR(info.st_mode)) {
-    throw UsageError("--port " + options.port + ": not a serial device");
+    throw UsageError(UsageProblem(UsageProblem::Kind::kNotSerialDevice, "--port", options.port));
   }
   bool ftdi = options.ftdi;
   if (!ftdi) {

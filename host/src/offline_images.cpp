@@ -27,12 +27,15 @@ bool DescribesUnit(const OfflineUnitOptions& options) {
 
 void DescribeOfflineUnit(TPathvaneSivrek& device, const OfflineUnitOptions& options) {
   if (!options.sivrek_type.empty() && !options.pathvane_id.empty()) {
-    throw UsageError("give either --sivrek-type or --pathvane-id, not both");
+    throw UsageError(UsageProblem(UsageProblem::Kind::kBothUnitKinds));
   }
-  if (!DescribesUnit(options))
-    throw UsageError("describe the unit: --sivrek-type or --pathvane-id");
+  if (!DescribesUnit(options)) {
+    throw UsageError(UsageProblem(UsageProblem::Kind::kNoUnitKind));
+  }
   if (!options.sivrek_type.empty()) {
-    if (!options.memory.empty()) throw UsageError("--memory goes with --pathvane-id");
+    if (!options.memory.empty()) {
+      throw UsageError(UsageProblem(UsageProblem::Kind::kMemoryWithSivrek, "--memory"));
+    }
     const std::vector<uint8_t> bytes =
         ParseHexBytes(options.sivrek_type, sizeof(SIVREK_TYPE), "--sivrek-type");
     SIVREK_TYPE id{};
@@ -46,7 +49,8 @@ void DescribeOfflineUnit(TPathvaneSivrek& device, const OfflineUnitOptions& opti
   if (options.memory == "24FC256") memory = OlderPathvaneMemory::k24FC256;
   if (options.memory == "24FC512") memory = OlderPathvaneMemory::k24FC512;
   if (!options.memory.empty() && !memory) {
-    throw UsageError("--memory: 24FC256 or 24FC512, got \"" + options.memory + "\"");
+    throw UsageError(UsageProblem(UsageProblem::Kind::kUnknownMemory, "--memory", options.memory,
+                                  {"24FC256", "24FC512"}));
   }
   DescribePathvaneUnit(device, std::span<const uint8_t, sizeof(D18)>(bytes.data(), sizeof(D18)),
                        memory);
@@ -62,14 +66,18 @@ void CheckFlashImageSize(const TPathvaneSivrek& device, std::size_t size, const 
 }
 
 std::vector<uint8_t> ReadFlashImage(const TPathvaneSivrek& device, const std::string& path) {
-  if (path.empty()) throw UsageError("an offline unit needs its image: --flash FILE");
+  if (path.empty()) {
+    throw UsageError(UsageProblem(UsageProblem::Kind::kNoFlashImage, "--flash"));
+  }
   std::vector<uint8_t> image = ReadFileBytes(path);
   CheckFlashImageSize(device, image.size(), path);
   return image;
 }
 
 std::vector<uint8_t> ReadEepromImage(const TPathvaneSivrek& device, const std::string& path) {
-  if (path.empty()) throw UsageError("an offline unit needs its EEPROM image: --eeprom FILE");
+  if (path.empty()) {
+    throw UsageError(UsageProblem(UsageProblem::Kind::kNoEepromImage, "--eeprom"));
+  }
   const uint16_t size = device.eepromsize;
   if (size == 0) throw Failure("this unit has no EEPROM");
   std::vector<uint8_t> image = ReadFileBytes(path);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "host/errors.h"
 
@@ -24,7 +25,7 @@ uint32_t ParseUnsigned(const std::string& text, const std::string& what) {
   const auto [end, error] =
       std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-    throw UsageError(what + ": not a number: \"" + text + "\"");
+    throw UsageError(UsageProblem(UsageProblem::Kind::kNotNumber, what, text));
   }
   return value;
 }
@@ -33,7 +34,7 @@ double ParseDecimal(const std::string& text, const std::string& what) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    throw UsageError(what + ": not a number: \"" + text + "\"");
+    throw UsageError(UsageProblem(UsageProblem::Kind::kNotNumber, what, text));
   }
   return value;
 }
@@ -41,15 +42,17 @@ double ParseDecimal(const std::string& text, const std::string& what) {
 std::vector<uint8_t> ParseHexBytes(const std::string& text, std::size_t count,
                                    const std::string& what) {
   if (text.size() != count * 2) {
-    throw UsageError(what + ": expected " + std::to_string(count * 2) +
-                     " hexadecimal digits, got " + std::to_string(text.size()));
+    UsageProblem problem(UsageProblem::Kind::kWrongDigitCount, what);
+    problem.expected = count * 2;
+    problem.got = text.size();
+    throw UsageError(std::move(problem));
   }
   std::vector<uint8_t> bytes(count);
   for (std::size_t i = 0; i < count; ++i) {
     const char* first = text.data() + 2 * i;
     const auto [end, error] = std::from_chars(first, first + 2, bytes[i], 16);
     if (error != std::errc() || end != first + 2) {
-      throw UsageError(what + ": not hexadecimal: \"" + text + "\"");
+      throw UsageError(UsageProblem(UsageProblem::Kind::kNotHexadecimal, what, text));
     }
   }
   return bytes;

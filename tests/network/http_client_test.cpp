@@ -1,11 +1,13 @@
 // The HTTPS client against the loopback service: the body into a stream,
-// the accept-language header, the certificate event and the authentication
-// event.
+// the accept-language header, the certificate event, the authentication
+// event and the cancel check.
 #include "platform/net/http_client.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -331,6 +333,43 @@ TEST_F(HttpClientLimitTest, WithoutALimitOfItsOwnAGetTakesTheDefault) {
   EXPECT_EQ(client_.Get(Url("at.bin"), stream), 200);
   EXPECT_EQ(stream.Size(), platform::kDefaultMaxBody);
   EXPECT_THROW(client_.Get(Url("over.bin"), stream), platform::AnswerTooLargeError);
+}
+
+// The cancel check ends a request that the web server would take a minute to answer, soon
+// after it says so, with nothing of the body written; a check that says no changes nothing.
+using HttpClientCancelTest = HttpClientLimitTest;
+
+TEST_F(HttpClientCancelTest, CheckEndsASlowRequestSoonAndAFalseOneChangesNothing) {
+  service_->SetFile("/files/slow.bin", std::vector<uint8_t>(3000, 7),
+                    tools::support_service::FileTransfer::Slow);
+  service_->SetFile("/files/small.txt", std::string("small"));
+  std::atomic<int> asked{0};
+  const auto start = std::chrono::steady_clock::now();
+  client_.SetCancelCheck([&asked, start] {
+    ++asked;
+    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500);
+  });
+  platform::MemoryStream stream;
+  stream.Write(std::string("ab"));
+  try {
+    client_.Get(Url("slow.bin"), stream);
+    FAIL() << "no error raised";
+  } catch (const platform::HttpTransportError& error) {
+    EXPECT_STREQ(error.TypeName(), "RequestCancelledError");
+    EXPECT_EQ(std::string(error.what()), "Request to localhost was cancelled");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_GT(asked.load(), 1);
+  EXPECT_EQ(Text(stream), "ab");
+
+  client_.SetCancelCheck([] { return false; });
+  platform::MemoryStream next;
+  EXPECT_EQ(client_.Get(Url("small.txt"), next), 200);
+  EXPECT_EQ(Text(next), "small");
+  client_.SetCancelCheck(nullptr);
+  platform::MemoryStream last;
+  EXPECT_EQ(client_.Get(Url("small.txt"), last), 200);
+  EXPECT_EQ(Text(last), "small");
 }
 
 }  // namespace

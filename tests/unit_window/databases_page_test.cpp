@@ -1,7 +1,9 @@
 // Databaser against emulated Sivrek and Pathvane units and the loopback web server: the list
 // offered, the speed cameras per country, and the installation behind its confirmation that
 // keeps the unit's personal positions and reserves slots for more, with the progress bar and
-// the emulated unit's flash and EEPROM checked afterwards; "Avbryt" while it programs.
+// the emulated unit's flash and EEPROM checked afterwards; "Avbryt" while it downloads, writes
+// the EEPROM and programs.
+#include <QDate>
 #include <QListWidget>
 #include <QSpinBox>
 #include <algorithm>
@@ -212,10 +214,17 @@ TEST_F(DatabasesPageTest, AvbrytWhileProgrammingEndsTheInstallationAndAnotherOne
   unit_->Model().SetHeardHandler(nullptr);
   EXPECT_EQ(Heard('d'), 3U);
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
-            "Installationen avbröts under programmeringen: databasen i enheten är ofullständig "
-            "tills en databas installeras igen.");
+            "Installationen avbröts under programmeringen: enhetens EEPROM har redan den nya "
+            "databasens datum och antal egna positioner, och databasen i flashminnet kan vara "
+            "ofullständig. Installera en databas igen.");
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerade områden")), "");
   EXPECT_TRUE(window_->HasUnit());
+  // As the page says: the unit's EEPROM holds today's date and the kept positions' count.
+  const QDate today = QDate::currentDate();
+  const std::vector<uint8_t> eeprom = unit_->Eeprom();
+  EXPECT_EQ(std::vector<int>(eeprom.begin() + kDbDateOffset, eeprom.begin() + kDbDateOffset + 3),
+            (std::vector<int>{today.year() - 2000, today.month(), today.day()}));
+  EXPECT_EQ(GetLeU16(&eeprom[kPersonalCamPosOffset]), 2);
 
   Reserve()->setValue(0);
   ClickAndWait(kPage, QStringLiteral("Installera"));
@@ -224,6 +233,97 @@ TEST_F(DatabasesPageTest, AvbrytWhileProgrammingEndsTheInstallationAndAnotherOne
   const DatabaseListStruct& entry = window_->Unit().DatabaseList.at(0);
   EXPECT_EQ(unit_->Model().FlashRange(0, entry.TopAddress),
             std::vector<uint8_t>(entry.buffer.begin(), entry.buffer.begin() + entry.TopAddress));
+}
+
+// "Avbryt" while the EEPROM is written, before the flash: with the write unanswered, and with it
+// answered (the library then shows "Programmerar..." and stops before the first page). The page
+// says what the unit may hold; the flash is as it was in both.
+struct CancelStep {
+  const char* name;
+  std::vector<char> letters;  // "Avbryt" once the unit hears one of these
+  bool unanswered;            // the unit never answers them (else it waits for "Avbryt")
+  const char* text;
+};
+
+class DatabasesPageCancelTest : public DatabasesPageTest,
+                                public ::testing::WithParamInterface<CancelStep> {};
+
+TEST_P(DatabasesPageCancelTest, PageSaysWhatTheUnitHolds) {
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  std::atomic<bool> reached{false};
+  std::atomic<bool>* cancelled = &window_->Unit().Cancelled;
+  const CancelStep& step = GetParam();
+  for (char letter : step.letters) {
+    if (step.unanswered) unit_->Inject(ue::Fault::Silent().On(letter));
+  }
+  unit_->Model().SetHeardHandler([&, cancelled](const ue::HeardCommand& command) {
+    if (std::find(step.letters.begin(), step.letters.end(), command.letter) == step.letters.end()) {
+      return;
+    }
+    reached = true;
+    for (int k = 0; !step.unanswered && k < 1000 && !cancelled->load(); ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const std::vector<uint8_t> flash = unit_->Model().FlashRange(0, kCamEnd + 100);
+  On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
+  ASSERT_TRUE(WaitFor([&] { return reached.load(); }));
+  Click(QStringLiteral("Avbryt"));
+  ASSERT_TRUE(WaitIdle(120));
+  unit_->Model().SetHeardHandler(nullptr);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")), step.text);
+  EXPECT_EQ(Heard('d'), 0U);
+  EXPECT_EQ(unit_->Model().FlashRange(0, kCamEnd + 100), flash);
+  EXPECT_TRUE(window_->HasUnit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DatabasesPageCancelTest,
+    ::testing::Values(
+        CancelStep{"EepromWriteUnanswered",
+                   {'f', 't'},
+                   true,
+                   "Installationen avbröts innan flashminnet skrevs: enheten har kvar sin gamla "
+                   "databas, men dess EEPROM kan redan ha den nya databasens datum och antal egna "
+                   "positioner. Installera en databas igen."},
+        CancelStep{"EepromWritten",
+                   {'f', 't'},
+                   false,
+                   "Installationen avbröts under programmeringen: enhetens EEPROM har redan den "
+                   "nya databasens datum och antal egna positioner, och databasen i flashminnet "
+                   "kan vara ofullständig. Installera en databas igen."}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// "Avbryt" while the archive comes from a server that would take a minute for it: the
+// download stops soon, the page says nothing was installed, and the unit was not written to.
+TEST_F(DatabasesPageTest, AvbrytDuringTheDownloadEndsItSoonAndLeavesTheUnitUntouched) {
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  test_zip::Entry entry = test_zip::Named("db.bin", DatabaseImage());
+  entry.deflate = true;
+  web_->SetFile(std::string(web_loopback::kRoot) + "sivrek/db.zip", test_zip::Make({entry}),
+                web_loopback::sup::FileTransfer::Slow);
+  auto sending = [this] {
+    for (const auto& call : web_->Calls()) {
+      if (call.path == std::string(web_loopback::kRoot) + "sivrek/db.zip" && call.status == 200) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const std::vector<uint8_t> eeprom = unit_->Eeprom();
+  const std::vector<uint8_t> flash = unit_->Model().FlashRange(0, kCamEnd + 100);
+  On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
+  ASSERT_TRUE(WaitFor(sending));
+  Click(QStringLiteral("Avbryt"));
+  // Far less than the minute the server takes.
+  ASSERT_TRUE(WaitIdle(30));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Installationen avbröts; inget installerades.");
+  EXPECT_EQ(Heard('d'), 0U);
+  EXPECT_EQ(unit_->Eeprom(), eeprom);
+  EXPECT_EQ(unit_->Model().FlashRange(0, kCamEnd + 100), flash);
+  EXPECT_TRUE(window_->HasUnit());
+  EXPECT_TRUE(EnabledOn(kPage, QStringLiteral("Installera")));
 }
 
 TEST_F(DatabasesPageTest, ActionsWaitWhileAnOperationRuns) {

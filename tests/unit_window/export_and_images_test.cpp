@@ -184,7 +184,7 @@ TEST_F(JournalFilesTest, ImagesNamedOnTheCommandLineAreOpenedAtStart) {
   EXPECT_EQ(Page().Trips().size(), journal_images::ThreeTripsExpected().size());
 }
 
-// A refused image says why in one line and leaves the window without a unit.
+// A refused image says why in one line, in Swedish, and leaves the window without a unit.
 TEST_F(JournalFilesTest, ARefusedImageSaysWhy) {
   SearchFinds("/nonexistent/ttyACM0");
   Open();
@@ -195,7 +195,8 @@ TEST_F(JournalFilesTest, ARefusedImageSaysWhy) {
   Click(QStringLiteral("Öppna avbild…"));
   EXPECT_FALSE(window_->HasUnit());
   EXPECT_EQ(Text("Anslutning").rfind("Avbilden kunde inte öppnas: ", 0), 0U) << Text("Anslutning");
-  EXPECT_NE(Text("Anslutning").find("--sivrek-type"), std::string::npos) << Text("Anslutning");
+  EXPECT_EQ(Text("Anslutning"),
+            "Avbilden kunde inte öppnas: --sivrek-type: 12 hexadecimala siffror behövs, 4 gavs");
 }
 
 }  // namespace

@@ -171,6 +171,36 @@ TEST_F(FirmwarePageTest, PathvaneInstallRestartsTheUnitAndRestoresItsFlash) {
 
 // "Avbryt" while the firmware is transferred: nothing restarts, the data flash that the image
 // overwrote is written back, and the unit keeps working with its old firmware.
+// "Avbryt" while an image comes from a server that would take a minute for it: the download
+// stops soon, no list is offered and the unit was not written to.
+TEST_F(FirmwarePageTest, AvbrytDuringTheDownloadEndsItSoon) {
+  OpenWithServers(firmware_test::SivrekUnit(1));
+  ASSERT_TRUE(ShowPage(kPage));
+  Offer({"fw.bin"});
+  const std::string path = std::string(web_loopback::kRoot) + "sivrek/fw.bin";
+  web_->SetFile(path, SivrekFirmware(firmware_test::kSmallProgram, "Sivrek 2.1"),
+                web_loopback::sup::FileTransfer::Slow);
+  auto sending = [this, path] {
+    for (const auto& call : web_->Calls()) {
+      if (call.path == path && call.status == 200) return true;
+    }
+    return false;
+  };
+  On<QAbstractButton>(kPage, QStringLiteral("Hämta programvarulistan"))->click();
+  ASSERT_TRUE(WaitFor(sending));
+  Click(QStringLiteral("Avbryt"));
+  // Far less than the minute the server takes.
+  ASSERT_TRUE(WaitIdle(30));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation")),
+            "Hämtningen avbröts; ingen programvara hämtades och enheten är orörd.");
+  EXPECT_TRUE(Items(On<QListWidget>(kPage, QStringLiteral("Programvaror"))).empty());
+  for (const ue::HeardCommand& command : unit_->Heard()) {
+    EXPECT_NE(command.letter, 'd') << "the flash was written";
+  }
+  EXPECT_TRUE(window_->HasUnit());
+  EXPECT_TRUE(EnabledOn(kPage, QStringLiteral("Hämta programvarulistan")));
+}
+
 TEST_F(FirmwarePageTest, AvbrytDuringTheTransferPutsTheFlashBackAndRestartsNothing) {
   ue::UnitDescription d = firmware_test::SivrekUnit(0);
   d.restart_absence = 300ms;

@@ -1,5 +1,6 @@
 // The window's command-line options, as tripbook-unit takes them: --port instead of the bus,
-// the maker's servers (the build's by default), and refusals that end the start.
+// the maker's servers (the build's by default), and refusals that end the start (with the
+// window's Swedish line).
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "device/pathvane_sivrek.h"
 #include "host/errors.h"
 #include "unit_window_fixture.h"
+#include "usage_text.h"
 
 namespace unit_window_test {
 namespace {
@@ -48,7 +50,8 @@ struct RefusedCase {
   const char* name;
   const char* port;
   const char* web_server;
-  const char* says;
+  const char* says;     // in tripbook-unit's line
+  const char* swedish;  // the window's line begins so
 };
 
 class RefusedOptionsTest : public UnitWindowTest,
@@ -68,6 +71,8 @@ TEST_P(RefusedOptionsTest, TheWindowIsNotMadeAndTheLineSaysWhy) {
     ADD_FAILURE() << "the window was made";
   } catch (const host::UsageError& error) {
     EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    EXPECT_EQ(unit_window::UsageErrorText(error).rfind(c.swedish, 0), 0U)
+        << unit_window::UsageErrorText(error);
   }
   // The refused window left no search for its port behind.
   EXPECT_EQ(dynamic_cast<const FixedUsbSerialSearch*>(&CurrentUsbSerialSearch()), nullptr);
@@ -75,10 +80,13 @@ TEST_P(RefusedOptionsTest, TheWindowIsNotMadeAndTheLineSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, RefusedOptionsTest,
-    ::testing::Values(RefusedCase{"MissingPort", "/nonexistent/ttyACM0", "", "no such device"},
-                      RefusedCase{"PortNotADevice", "/tmp", "", "not a serial device"},
-                      RefusedCase{"ForeignServer", nullptr, "https://example.org/",
-                                  "--web-server"}),
+    ::testing::Values(RefusedCase{"MissingPort", "/nonexistent/ttyACM0", "", "no such device",
+                                  "--port /nonexistent/ttyACM0: ingen sådan enhet finns"},
+                      RefusedCase{"PortNotADevice", "/tmp", "", "not a serial device",
+                                  "--port /tmp: inte en serieport"},
+                      RefusedCase{"ForeignServer", nullptr, "https://example.org/", "--web-server",
+                                  "--web-server: bara de värdar som programmet byggdes för "
+                                  "godtas ("}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -1,16 +1,23 @@
-// The window's own words where tripbook-unit has English ones: why a port will not open, and
-// the help of the command-line options. The reasons and the options are the host library's;
-// only the words differ.
+// The window's own words where tripbook-unit has English ones: why a port will not open, the
+// help of the command-line options, and why an option was refused. The reasons and the options are
+// the host library's; only the words differ.
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "device/pathvane_sivrek.h"
+#include "host/connection_options.h"
+#include "host/errors.h"
+#include "host/offline_images.h"
 #include "host/option_help.h"
 #include "host/port_access.h"
 #include "port_problem_text.h"
+#include "usage_text.h"
 #include "window_options.h"
 
 namespace unit_window_test {
@@ -119,6 +126,143 @@ TEST(CommandLineTest, TheHelpIsSwedishAndTheOptionsAreRead) {
   // Qt's own options are left for QApplication.
   EXPECT_EQ(app.remaining(), (std::vector<std::string>{"-platform", "offscreen"}));
 }
+
+// The host library's refusals, made by the library itself: tripbook-unit's English line and
+// the window's Swedish one for each.
+struct RefusalCase {
+  const char* name;
+  std::function<void()> refuse;
+  std::string english;
+  std::string swedish;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+void OpenOffline(host::OfflineUnitOptions options) {
+  TPathvaneSivrek device;
+  host::OpenImages(device, options);
+}
+
+host::OfflineUnitOptions Sivrek(std::string type) {
+  host::OfflineUnitOptions options;
+  options.sivrek_type = std::move(type);
+  return options;
+}
+
+class UsageTextTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(UsageTextTest, TheWindowSaysItInSwedish) {
+  const RefusalCase& c = GetParam();
+  try {
+    c.refuse();
+    ADD_FAILURE() << "not refused";
+  } catch (const host::UsageError& error) {
+    EXPECT_EQ(error.what(), c.english);
+    EXPECT_EQ(unit_window::UsageErrorText(error), c.swedish);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, UsageTextTest,
+    ::testing::Values(
+        RefusalCase{"NoSuchPort",
+                    [] {
+                      host::ConnectionOptions options;
+                      options.port = "/nonexistent/ttyACM7";
+                      host::UsePort(options);
+                    },
+                    "--port /nonexistent/ttyACM7: no such device",
+                    "--port /nonexistent/ttyACM7: ingen sådan enhet finns"},
+        RefusalCase{"BothUnitKinds",
+                    [] {
+                      host::OfflineUnitOptions options = Sivrek("000000000000");
+                      options.pathvane_id = "00";
+                      OpenOffline(options);
+                    },
+                    "give either --sivrek-type or --pathvane-id, not both",
+                    "ange antingen --sivrek-type eller --pathvane-id, inte båda"},
+        RefusalCase{"NoUnitKind", [] { OpenOffline({}); },
+                    "describe the unit: --sivrek-type or --pathvane-id",
+                    "beskriv enheten: --sivrek-type eller --pathvane-id"},
+        RefusalCase{"MemoryWithSivrek",
+                    [] {
+                      host::OfflineUnitOptions options = Sivrek("000000000000");
+                      options.memory = "24FC256";
+                      OpenOffline(options);
+                    },
+                    "--memory goes with --pathvane-id", "--memory hör till --pathvane-id"},
+        RefusalCase{"DigitCount", [] { OpenOffline(Sivrek("0102")); },
+                    "--sivrek-type: expected 12 hexadecimal digits, got 4",
+                    "--sivrek-type: 12 hexadecimala siffror behövs, 4 gavs"},
+        RefusalCase{"NotHexadecimal", [] { OpenOffline(Sivrek("0102030405XY")); },
+                    "--sivrek-type: not hexadecimal: \"0102030405XY\"",
+                    "--sivrek-type: \"0102030405XY\" är inte hexadecimalt"},
+        RefusalCase{"NoFlashImage", [] { OpenOffline(Sivrek("010203040506")); },
+                    "an offline unit needs its image: --flash FILE",
+                    "avbilden behöver flashminnets fil: --flash FIL"},
+        RefusalCase{"ServiceNotHostPort",
+                    [] {
+                      TPathvaneSivrek device;
+                      host::ConnectionOptions options;
+                      options.service = "localhost";
+                      host::ConnectServers(device, options);
+                    },
+                    "--service: expected HOST:PORT, got \"localhost\"",
+                    "--service: VÄRD:PORT behövs, inte \"localhost\""},
+        RefusalCase{"WebServerNotHttps",
+                    [] {
+                      TPathvaneSivrek device;
+                      host::ConnectionOptions options;
+                      options.web_server = "http://localhost/";
+                      host::ConnectServers(device, options);
+                    },
+                    "--web-server: an https address is needed, got \"http://localhost/\"",
+                    "--web-server: en https-adress behövs, inte \"http://localhost/\""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// CLI11's own errors while the window reads its command line, and the failure line app.exit
+// prints for them: Swedish, without CLI11's English words.
+struct ParseCase {
+  const char* name;
+  const char* arguments;
+  std::string swedish;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ParseErrorTextTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseErrorTextTest, TheWindowSaysItInSwedish) {
+  CLI::App app;
+  unit_window::WindowOptions options;
+  unit_window::SetUpCommandLine(app, options);
+  try {
+    app.parse(GetParam().arguments, false);
+    ADD_FAILURE() << "not refused";
+  } catch (const CLI::ParseError& error) {
+    EXPECT_EQ(unit_window::ParseErrorText(error), GetParam().swedish);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_NE(app.exit(error, out, err), 0);
+    EXPECT_EQ(err.str(),
+              "TripbookUnit: " + GetParam().swedish + "\nKör med --help för att se flaggorna.\n");
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ParseErrorTextTest,
+    ::testing::Values(ParseCase{"ValueMissing", "--port", "--port behöver ett värde"},
+                      ParseCase{"GivenTwice", "--port a --port b", "--port får bara ges en gång"},
+                      ParseCase{"NotAMemoryType", "--memory 24FC999",
+                                "--memory: \"24FC999\" är inte ett av {24FC256,24FC512}"},
+                      ParseCase{"FlagWithAValue", "--ftdi=kanske",
+                                "--ftdi: värdet \"kanske\" godtas inte"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace unit_window_test

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "usage_text.h"
+
 namespace unit_window {
 
 const host::OptionHelp& SwedishOptionHelp() {
@@ -42,6 +44,9 @@ void SetUpCommandLine(CLI::App& app, WindowOptions& options) {
   app.set_version_flag("--version", "TripbookUnit " TBF_VERSION,
                        "visa programmets version och avsluta");
   app.allow_extras();
+  app.failure_message([](const CLI::App*, const CLI::Error& error) {
+    return "TripbookUnit: " + ParseErrorText(error) + "\nKör med --help för att se flaggorna.\n";
+  });
   const host::OptionHelp& help = SwedishOptionHelp();
   host::AddPortOptions(app, options.connection, help);
   host::AddOfflineOptions(app, options.offline, help);

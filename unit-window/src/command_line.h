@@ -14,7 +14,8 @@ namespace unit_window {
 const host::OptionHelp& SwedishOptionHelp();
 
 // Gives `app` the window's name, description, --help, --version and options, read into
-// `options`. Qt's own options (-platform, -style ...) are left for QApplication.
+// `options`. Qt's own options (-platform, -style ...) are left for QApplication. A parse error
+// is told in Swedish by app.exit.
 void SetUpCommandLine(CLI::App& app, WindowOptions& options);
 
 }  // namespace unit_window

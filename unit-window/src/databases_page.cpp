@@ -31,15 +31,45 @@ QString WithReason(const QString& text, const std::string& reason) {
 
 const QString kNoList = QStringLiteral("Ingen databaslista kunde hämtas för enheten.");
 const QString kCancelledBefore = QStringLiteral("Installationen avbröts; inget installerades.");
+const QString kDownloadCancelled = QStringLiteral("Hämtningen avbröts; enheten är orörd.");
 const QString kNotDownloaded =
     QStringLiteral("Databasen kunde inte hämtas, eller den klarade inte kontrollen.");
+
+// The line the library shows right before it programs the flash; on a Sivrek unit the EEPROM
+// has then been written.
+constexpr char kProgrammingLine[] = "Programmerar...";
+
+// What the unit holds after "Avbryt" stopped InstallDatabase: the EEPROM of a Sivrek unit is
+// written before the flash, and the flash from address 0 on.
+QString CancelledInstallText(bool sivrek, bool programming) {
+  if (sivrek && programming) {
+    return QStringLiteral(
+        "Installationen avbröts under programmeringen: enhetens EEPROM har redan den nya "
+        "databasens datum och antal egna positioner, och databasen i flashminnet kan vara "
+        "ofullständig. Installera en databas igen.");
+  }
+  if (sivrek) {
+    return QStringLiteral(
+        "Installationen avbröts innan flashminnet skrevs: enheten har kvar sin gamla databas, "
+        "men dess EEPROM kan redan ha den nya databasens datum och antal egna positioner. "
+        "Installera en databas igen.");
+  }
+  if (programming) {
+    return QStringLiteral(
+        "Installationen avbröts under programmeringen: databasen i enheten kan vara "
+        "ofullständig. Installera en databas igen.");
+  }
+  return kCancelledBefore;
+}
 
 // What one database operation found, handed from the worker to the main thread.
 struct Outcome {
   bool ok = false;
   QString text;
   std::string error;
-  bool reason_in_memo = false;  // the library showed why in the memo
+  bool reason_in_memo = false;        // the library showed why in the memo
+  bool cancelled_installing = false;  // "Avbryt" stopped InstallDatabase itself
+  bool sivrek = false;
 };
 
 }  // namespace
@@ -198,12 +228,14 @@ void DatabasesPage::DownloadList() {
         d.ErrorString.clear();
         outcome->ok = d.DownloadDatabaseList(false);
         outcome->error = d.ErrorString;
+        if (!outcome->ok && d.Cancelled) outcome->text = kDownloadCancelled;
       },
       [this, outcome] {
         countries_->clear();
         if (!outcome->ok) {
           list_->clear();
-          result_->setText(WithReason(kNoList, outcome->error));
+          result_->setText(outcome->text.isEmpty() ? WithReason(kNoList, outcome->error)
+                                                   : outcome->text);
           return;
         }
         ShowList();
@@ -227,7 +259,7 @@ void DatabasesPage::ShowCountries() {
       [&d, index, outcome] {
         d.ErrorString.clear();
         if (!d.DownloadDatabase(index)) {
-          outcome->text = kNotDownloaded;
+          outcome->text = d.Cancelled ? kDownloadCancelled : kNotDownloaded;
           outcome->error = d.ErrorString;
           return;
         }
@@ -314,11 +346,9 @@ void DatabasesPage::Install() {
         d.ErrorString.clear();
         if (!d.InstallDatabase(index, keep, reserve)) {
           if (d.Cancelled) {
-            // The EEPROM is written first, then the flash from address 0 on: what the unit
-            // holds now is neither database.
-            outcome->text = QStringLiteral(
-                "Installationen avbröts under programmeringen: databasen i enheten är "
-                "ofullständig tills en databas installeras igen.");
+            // How far it came is told by the memo, read on the main thread.
+            outcome->cancelled_installing = true;
+            outcome->sivrek = d.IsSivrek;
             return;
           }
           outcome->text = QStringLiteral("Databasen kunde inte installeras.");
@@ -347,10 +377,16 @@ void DatabasesPage::Install() {
       [this, outcome, areas, capture] {
         ShowList();
         ShowInstalledDate();
+        const std::vector<std::string>& lines = capture->Lines();
+        if (outcome->cancelled_installing) {
+          const bool programming =
+              std::find(lines.begin(), lines.end(), kProgrammingLine) != lines.end();
+          result_->setText(CancelledInstallText(outcome->sivrek, programming));
+          return;
+        }
         if (!outcome->ok) {
           // Refusals of the installation are memo lines without an error text; the last one
           // says why.
-          const std::vector<std::string>& lines = capture->Lines();
           const std::string reason =
               outcome->reason_in_memo && !lines.empty() ? lines.back() : outcome->error;
           result_->setText(WithReason(outcome->text, reason));

@@ -148,10 +148,15 @@ void FirmwarePage::DownloadList() {
         d.ErrorString.clear();
         outcome->ok = d.DownloadFirmwareList();
         outcome->error = d.ErrorString;
+        outcome->cancelled = !outcome->ok && d.Cancelled;
       },
       [this, outcome] {
         ShowList();
-        if (!outcome->ok) {
+        if (outcome->cancelled) {
+          result_->setText(
+              QStringLiteral("Hämtningen avbröts; ingen programvara hämtades och enheten är "
+                             "orörd."));
+        } else if (!outcome->ok) {
           result_->setText(WithReason(
               QStringLiteral("Ingen programvarulista kunde hämtas för enheten."), outcome->error));
         } else if (unit_.NumFW == 0) {

@@ -10,6 +10,7 @@
 #include "host/errors.h"
 #include "platform/qt_ui.h"
 #include "unit_window.h"
+#include "usage_text.h"
 
 int main(int argc, char* argv[]) {
   CLI::App app;
@@ -31,8 +32,8 @@ int main(int argc, char* argv[]) {
     window.show();
     status = QApplication::exec();
   } catch (const host::UsageError& error) {
-    // A refused option: one line, as tripbook-unit says it.
-    std::fprintf(stderr, "TripbookUnit: %s\n", error.what());
+    // A refused option: one line, as tripbook-unit says it, in the window's language.
+    std::fprintf(stderr, "TripbookUnit: %s\n", unit_window::UsageErrorText(error).c_str());
     status = 2;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "TripbookUnit: %s\n", error.what());

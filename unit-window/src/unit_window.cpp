@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "device/link/norcom_search.h"
@@ -19,6 +20,7 @@
 #include "port_problem_text.h"
 #include "service/net_http_client.h"
 #include "unit_pages.h"
+#include "usage_text.h"
 
 namespace unit_window {
 namespace {
@@ -229,13 +231,19 @@ void UnitWindow::AskForImages() {
 }
 
 bool UnitWindow::OpenImages(const host::OfflineUnitOptions& offline) {
+  std::optional<std::string> reason;
   try {
     runner_->SetImages(ToImages(host::OpenImages(*unit_, offline)));
+  } catch (const host::UsageError& error) {
+    reason = UsageErrorText(error);
   } catch (const std::exception& error) {
+    reason = error.what();
+  }
+  if (reason) {
     runner_->SetImages(std::nullopt);
     offline_ = false;
     const QString line =
-        QStringLiteral("Avbilden kunde inte öppnas: ") + QString::fromStdString(error.what());
+        QStringLiteral("Avbilden kunde inte öppnas: ") + QString::fromStdString(*reason);
     Report(line);
     ShowNoUnit(line);
     return false;

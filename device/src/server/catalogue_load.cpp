@@ -26,6 +26,7 @@ bool TPathvaneSivrek::LoadSivrekTxt() {
   }
   std::vector<uint8_t> body;
   std::string reason;
+  const server_fetch::CancelScope cancel(*this);
   if (!server_fetch::FetchBody(*Http, WebServer + kCatalogueName, server_fetch::kCatalogueMaxBody,
                                body, reason)) {
     ErrorString = "sivrek.txt gick inte att hämta: " + reason;

@@ -39,7 +39,16 @@ bool FetchBody(service::TNetHTTPClient& http, const std::string& url, std::size_
 
 namespace server_fetch {
 
-AuthScope::AuthScope(TPathvaneSivrek& device) : device_(device) {
+CancelScope::CancelScope(TPathvaneSivrek& device) : device_(device) {
+  if (device_.Http == nullptr) return;
+  device_.Http->SetCancelCheck([this] { return device_.Cancelled.load(); });
+}
+
+CancelScope::~CancelScope() {
+  if (device_.Http != nullptr) device_.Http->SetCancelCheck(nullptr);
+}
+
+AuthScope::AuthScope(TPathvaneSivrek& device) : device_(device), cancel_(device) {
   if (device_.Http == nullptr) return;
   device_.Http->SetOnAuthEvent(
       [this](const platform::HttpClient& sender, platform::AuthTarget target,

@@ -40,9 +40,24 @@ class TPathvaneSivrek;
 
 namespace server_fetch {
 
+// Lets the device object's Cancelled end a request of its HTTP client for the
+// life of one download operation (the fetch then fails as a transport error
+// does), and removes the check afterwards.
+class CancelScope {
+ public:
+  explicit CancelScope(TPathvaneSivrek& device);
+  ~CancelScope();
+  CancelScope(const CancelScope&) = delete;
+  CancelScope& operator=(const CancelScope&) = delete;
+
+ private:
+  TPathvaneSivrek& device_;
+};
+
 // Makes the device object's authentication handler the HTTP client's for the
 // life of one download operation, and removes it afterwards, so the borrowed
-// client never calls into an operation that has ended.
+// client never calls into an operation that has ended. Cancelled ends the
+// operation's requests, as with CancelScope.
 class AuthScope {
  public:
   explicit AuthScope(TPathvaneSivrek& device);
@@ -52,6 +67,7 @@ class AuthScope {
 
  private:
   TPathvaneSivrek& device_;
+  CancelScope cancel_;
 };
 
 }  // namespace server_fetch

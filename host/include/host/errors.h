@@ -3,14 +3,28 @@
 // or the work failed (a file that cannot be read, a server address refused).
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "host/usage_problem.h"
 
 namespace host {
 
 class UsageError : public std::runtime_error {
  public:
   explicit UsageError(const std::string& text) : std::runtime_error(text) {}
+  // An option of the host library refused: what() is tripbook-unit's line; another host says
+  // Problem() in its own words.
+  explicit UsageError(UsageProblem problem)
+      : std::runtime_error(EnglishUsageText(problem)), problem_(std::move(problem)) {}
+
+  // Null for a refusal a host made in its own words.
+  const UsageProblem* Problem() const { return problem_ ? &*problem_ : nullptr; }
+
+ private:
+  std::optional<UsageProblem> problem_;
 };
 
 class Failure : public std::runtime_error {

@@ -104,6 +104,7 @@ struct HttpClient::Impl {
   curl_off_t moved = 0;
   int64_t last_move_ms = 0;
   bool stalled = false;
+  bool cancelled = false;
 
   ~Impl() {
     for (auto& [host_name, pair] : kept_credentials) {
@@ -149,6 +150,10 @@ struct HttpClient::Impl {
   static int Progress(void* arg, curl_off_t, curl_off_t downloaded, curl_off_t,
                       curl_off_t uploaded) {
     auto* self = static_cast<Impl*>(arg);
+    if (self->owner && self->owner->cancel_check_ && self->owner->cancel_check_()) {
+      self->cancelled = true;
+      return 1;
+    }
     const int64_t now = MonotonicMs();
     curl_off_t transfer_began = 0;
     curl_easy_getinfo(self->curl, CURLINFO_PRETRANSFER_TIME_T, &transfer_began);
@@ -212,6 +217,11 @@ void HttpClient::SetOnValidateServerCertificate(CertificateValidationEvent handl
 void HttpClient::SetOnAuthEvent(AuthenticationEvent handler) {
   std::lock_guard lock(mutex_);
   on_auth_ = std::move(handler);
+}
+
+void HttpClient::SetCancelCheck(std::function<bool()> check) {
+  std::lock_guard lock(mutex_);
+  cancel_check_ = std::move(check);
 }
 
 void HttpClient::SetExtraTrustFile(std::string path) {
@@ -314,6 +324,7 @@ HttpResponse HttpClient::Perform(const HttpExchange& exchange, const HttpRequest
   impl_->moved = 0;
   impl_->last_move_ms = MonotonicMs();
   impl_->stalled = false;
+  impl_->cancelled = false;
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::Progress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, impl_.get());
@@ -361,6 +372,9 @@ HttpResponse HttpClient::Perform(const HttpExchange& exchange, const HttpRequest
       throw AnswerTooLargeError("Request to " + impl_->host +
                                 " failed: the answer is longer than " +
                                 std::to_string(exchange.MaxBody) + " bytes");
+    }
+    if (impl_->cancelled) {
+      throw RequestCancelledError("Request to " + impl_->host + " was cancelled");
     }
     const std::string detail = impl_->stalled
                                    ? "nothing moved for " + std::to_string(impl_->idle_ms) + " ms"

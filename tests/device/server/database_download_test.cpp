@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
+#include "cancel_on_request.h"
 #include "database_fixture.h"
 #include "platform/datetime.h"
 
@@ -278,6 +280,73 @@ TEST_F(DatabaseDownloadTest, EntriesOutsideTheListAreRefused) {
   EXPECT_FALSE(device_->DownloadDatabase(1));
   EXPECT_FALSE(device_->DownloadDatabase(-1));
 }
+
+using server_content_test::CancelOnRequest;
+using server_content_test::kWellBeforeTheEnd;
+
+struct CancelCase {
+  const char* name;
+  bool pathvane;
+};
+
+class CancelledDownloadTest : public DatabaseDownloadTest,
+                              public ::testing::WithParamInterface<CancelCase> {
+ protected:
+  // The download of the database, from the start; the list first for a Sivrek unit.
+  bool Download() {
+    if (GetParam().pathvane) return device_->DownloadDatabaseList(false);
+    return device_->DownloadDatabase(0);
+  }
+  void ServeArchive(web_loopback::sup::FileTransfer transfer) {
+    if (GetParam().pathvane) {
+      Serve("quillon/Pathvane.zip", Archive("Pathvane.OUT", std::vector<uint8_t>(330 * 3, 0)),
+            transfer);
+    } else {
+      Serve("sivrek/db.zip", Archive("db.bin", DatabaseBytes()), transfer);
+    }
+  }
+};
+
+// Cancelled during a download that would take a minute: the fetch stops at once and fails as
+// a broken one does; afterwards, not cancelled, the same client downloads as before.
+TEST_P(CancelledDownloadTest, EndsTheFetchLongBeforeTheServerWouldAndLeavesTheClientUsable) {
+  if (GetParam().pathvane) {
+    device_->IsSivrek = false;
+    device_->IsPathvane = true;
+  } else {
+    ListOne("0001020304050607090A0B0C0D");
+  }
+  ServeArchive(web_loopback::sup::FileTransfer::Slow);
+  const std::size_t sent = server_content_test::FilesSent(*web_);
+  const auto start = std::chrono::steady_clock::now();
+  bool downloaded = true;
+  {
+    const CancelOnRequest cancel(*device_, *web_);
+    downloaded = Download();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWellBeforeTheEnd);
+  EXPECT_FALSE(downloaded);
+  EXPECT_TRUE(device_->Cancelled);
+  EXPECT_EQ(server_content_test::FilesSent(*web_), sent + 1);  // not asked again
+  if (GetParam().pathvane) {
+    EXPECT_EQ(device_->NumDB, 0);
+  } else {
+    EXPECT_FALSE(Entry().Downloaded);
+    EXPECT_EQ(Entry().Filesize, 0u);
+  }
+
+  device_->Cancelled = false;
+  ServeArchive(web_loopback::sup::FileTransfer::WithLength);
+  EXPECT_TRUE(Download());
+  if (!GetParam().pathvane) {
+    EXPECT_TRUE(Entry().Downloaded);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, CancelledDownloadTest,
+                         ::testing::Values(CancelCase{"Sivrek", false},
+                                           CancelCase{"Pathvane", true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace database_test

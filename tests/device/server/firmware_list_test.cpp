@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cancel_on_request.h"
 #include "firmware_fixture.h"
 
 namespace firmware_test {
@@ -206,6 +208,31 @@ TEST_F(SivrekFirmwareListTest, WithoutRestOrHttpNothingHappens) {
   device_->Rest.reset();
   EXPECT_FALSE(device_->DownloadFirmwareList());
   EXPECT_TRUE(web_->Calls().empty());
+}
+
+// Cancelled while an image comes from a server that would take a minute for it: the fetch stops
+// soon and fails as a broken one does, with its message; the unit was not written to.
+TEST_F(SivrekFirmwareListTest, CancelledDownloadEndsLongBeforeTheServerWould) {
+  Connect(SivrekUnit(1));
+  Offer({"slow.bin"});
+  web_->SetFile(std::string(web_loopback::kRoot) + "sivrek/slow.bin",
+                SivrekFirmware(kLargeProgram, "Sivrek 2.0 c1"),
+                web_loopback::sup::FileTransfer::Slow);
+  const auto start = std::chrono::steady_clock::now();
+  bool listed = true;
+  {
+    const server_content_test::CancelOnRequest cancel(*device_, *web_);
+    listed = device_->DownloadFirmwareList();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, server_content_test::kWellBeforeTheEnd);
+  EXPECT_FALSE(listed);
+  EXPECT_EQ(device_->NumFW, 0);
+  EXPECT_FALSE(device_->FirmwareListUsed);
+  EXPECT_TRUE(MemoHas("Fel vid nedladdning av firmware slow.bin"));
+  EXPECT_EQ(server_content_test::FilesSent(*web_), 1u);
+  for (const ue::HeardCommand& command : unit_->Heard()) {
+    EXPECT_NE(command.letter, 'd') << "the flash was written";
+  }
 }
 
 class PathvaneFirmwareListTest : public FirmwareTest {

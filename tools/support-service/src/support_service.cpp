@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,25 @@ void SetChunkedBody(httplib::Response& res, std::shared_ptr<const std::vector<ui
       });
 }
 
+constexpr int kSlowPieces = 300;
+constexpr auto kSlowPause = std::chrono::milliseconds(200);
+
+// Sends the announced body in at most kSlowPieces pieces, one after each pause (at most a
+// minute in all), until the client goes away or the service stops.
+void SetSlowBody(httplib::Response& res, std::shared_ptr<const std::vector<uint8_t>> bytes,
+                 const std::atomic<bool>& stopping) {
+  const std::size_t piece =
+      std::max<std::size_t>(1, (bytes->size() + kSlowPieces - 1) / kSlowPieces);
+  res.set_content_provider(
+      bytes->size(), "application/octet-stream",
+      [bytes, piece, &stopping](size_t offset, size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(kSlowPause);
+        if (stopping || !sink.is_writable()) return false;
+        const std::size_t length = std::min(piece, bytes->size() - offset);
+        return sink.write(reinterpret_cast<const char*>(bytes->data() + offset), length);
+      });
+}
+
 struct PartialFile {
   std::vector<uint8_t> bytes;
   int chunks = 0;
@@ -144,6 +164,7 @@ struct SupportService::Impl {
 
   ServiceConfig config;
   std::unique_ptr<httplib::SSLServer> server;
+  std::atomic<bool> stopping{false};
 
   mutable std::mutex mutex;
   FailurePlan plan;
@@ -190,6 +211,8 @@ struct SupportService::Impl {
         const std::vector<uint8_t>& bytes = *found->second.bytes;
         if (found->second.transfer == FileTransfer::Chunked) {
           SetChunkedBody(res, found->second.bytes);
+        } else if (found->second.transfer == FileTransfer::Slow) {
+          SetSlowBody(res, found->second.bytes, stopping);
         } else {
           res.set_content(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
                           "application/octet-stream");
@@ -428,6 +451,7 @@ SupportService::~SupportService() {
 }
 
 void SupportService::Start() {
+  impl_->stopping = false;
   const ServiceConfig& config = impl_->config;
   impl_->server = std::make_unique<httplib::SSLServer>([&config](SSL_CTX& ctx) {
     SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
@@ -472,6 +496,7 @@ void SupportService::Start() {
 }
 
 void SupportService::Stop() {
+  impl_->stopping = true;
   if (impl_->server) impl_->server->stop();
   if (thread_.joinable()) thread_.join();
 }

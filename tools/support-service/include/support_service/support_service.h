@@ -71,6 +71,7 @@ struct ServiceConfig {
 enum class FileTransfer {
   WithLength,  // Content-Length announced
   Chunked,     // chunked transfer encoding: no length until the body ends
+  Slow,        // Content-Length announced, the body spread over up to a minute (a slow line)
 };
 
 // A folder of the web server that answers only with Basic credentials.

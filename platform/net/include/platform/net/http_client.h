@@ -77,6 +77,9 @@ class HttpClient {
 
   void SetOnValidateServerCertificate(CertificateValidationEvent handler);
   void SetOnAuthEvent(AuthenticationEvent handler);
+  // Asked while a request runs (at least about once a second, also while nothing arrives);
+  // true ends the request with RequestCancelledError. Null: requests are never cancelled.
+  void SetCancelCheck(std::function<bool()> check);
 
   const std::string& AcceptLanguage() const { return accept_language_; }
   void SetAcceptLanguage(std::string value) { accept_language_ = std::move(value); }
@@ -106,6 +109,7 @@ class HttpClient {
   std::string accept_language_ = "sv-SE";
   CertificateValidationEvent on_validate_;
   AuthenticationEvent on_auth_;
+  std::function<bool()> cancel_check_;
 };
 
 }  // namespace platform

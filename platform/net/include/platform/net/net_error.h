@@ -37,4 +37,11 @@ class CertificateRefusedError : public HttpTransportError {
   const char* TypeName() const noexcept override { return "CertificateRefusedError"; }
 };
 
+// The client's cancel check asked to stop the request; nothing of the answer is kept.
+class RequestCancelledError : public HttpTransportError {
+ public:
+  using HttpTransportError::HttpTransportError;
+  const char* TypeName() const noexcept override { return "RequestCancelledError"; }
+};
+
 }  // namespace platform
