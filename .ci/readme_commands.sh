@@ -155,12 +155,9 @@ fuzz_named() {
 # port in $service_port.
 start_support_service() {
   cmake --build --preset dev --target tbf-support-service
-  local USER_NAME=tbf PASSWORD=pw-test1
-  printf '%s\n' "$PASSWORD" >"$ci/service-password"
-  mkdir -p "$ci/received"
   start_program "$ci/service.log" 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' \
     build/dev/tools/support-service/tbf-support-service --pki "$ci/demo-pki" \
-    --user "$USER_NAME" --password-file "$ci/service-password" --port 0 --store "$ci/received"
+    --build-credentials --port 0 --store "$ci/received"
   service=$started
   service_port=$found
   grep -qx "trust root: $ci/demo-pki/root.pem" "$ci/service.log"
