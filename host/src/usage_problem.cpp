@@ -2,19 +2,15 @@
 
 namespace host {
 
-namespace {
-
-std::string Quoted(const std::string& text) {
+std::string QuotedValue(const std::string& text) {
   return "\"" + text + "\"";
 }
 
-std::string Joined(const std::vector<std::string>& items, const char* separator) {
+std::string JoinedValues(const std::vector<std::string>& items, const char* separator) {
   std::string text;
   for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
   return text;
 }
-
-}  // namespace
 
 std::string EnglishUsageText(const UsageProblem& p) {
   using Kind = UsageProblem::Kind;
@@ -25,13 +21,13 @@ std::string EnglishUsageText(const UsageProblem& p) {
       return "--port " + p.value + ": not a serial device";
     case Kind::kForeignHost:
       return p.option + ": only the hosts this build serves are allowed (" +
-             Joined(p.allowed, ", ") + "), got " + Quoted(p.value);
+             JoinedValues(p.allowed, ", ") + "), got " + QuotedValue(p.value);
     case Kind::kNotHostPort:
-      return "--service: expected HOST:PORT, got " + Quoted(p.value);
+      return "--service: expected HOST:PORT, got " + QuotedValue(p.value);
     case Kind::kNotPortNumber:
-      return "--service: not a port: " + Quoted(p.value);
+      return "--service: not a port: " + QuotedValue(p.value);
     case Kind::kNotHttps:
-      return "--web-server: an https address is needed, got " + Quoted(p.value);
+      return "--web-server: an https address is needed, got " + QuotedValue(p.value);
     case Kind::kBothUnitKinds:
       return "give either --sivrek-type or --pathvane-id, not both";
     case Kind::kNoUnitKind:
@@ -39,18 +35,18 @@ std::string EnglishUsageText(const UsageProblem& p) {
     case Kind::kMemoryWithSivrek:
       return "--memory goes with --pathvane-id";
     case Kind::kUnknownMemory:
-      return "--memory: " + Joined(p.allowed, " or ") + ", got " + Quoted(p.value);
+      return "--memory: " + JoinedValues(p.allowed, " or ") + ", got " + QuotedValue(p.value);
     case Kind::kNoFlashImage:
       return "an offline unit needs its image: --flash FILE";
     case Kind::kNoEepromImage:
       return "an offline unit needs its EEPROM image: --eeprom FILE";
     case Kind::kNotNumber:
-      return p.option + ": not a number: " + Quoted(p.value);
+      return p.option + ": not a number: " + QuotedValue(p.value);
     case Kind::kWrongDigitCount:
       return p.option + ": expected " + std::to_string(p.expected) + " hexadecimal digits, got " +
              std::to_string(p.got);
     case Kind::kNotHexadecimal:
-      return p.option + ": not hexadecimal: " + Quoted(p.value);
+      return p.option + ": not hexadecimal: " + QuotedValue(p.value);
   }
   return p.option + ": refused";
 }

@@ -198,14 +198,7 @@ TEST_F(DatabasesPageTest, ReservedSlotsFollowTheKeptPositions) {
 TEST_F(DatabasesPageTest, AvbrytWhileProgrammingEndsTheInstallationAndAnotherOneWorks) {
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
   std::atomic<bool> programming{false};
-  std::atomic<bool>* cancelled = &window_->Unit().Cancelled;
-  unit_->Model().SetHeardHandler([&, cancelled, n = 0](const ue::HeardCommand& command) mutable {
-    if (command.letter != 'd' || ++n != 3) return;
-    programming = true;
-    for (int k = 0; k < 1000 && !cancelled->load(); ++k) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  });
+  HoldThirdPageWriteUntilCancelled(programming);
   Reserve()->setValue(20000);  // 200 kB: dozens of pages
   On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
   ASSERT_TRUE(WaitFor([&] { return programming.load(); }));

@@ -47,6 +47,17 @@ class FirmwarePageTest : public PagesTest {
       answer->click();
     });
   }
+  // A Sivrek unit whose flash starts with `flash`, on the page, with "Sivrek 2.1" listed.
+  void ListOneFirmwareForASivrekHolding(const std::vector<uint8_t>& flash) {
+    ue::UnitDescription d = firmware_test::SivrekUnit(0);
+    d.restart_absence = 300ms;
+    std::copy(flash.begin(), flash.end(), d.flash.begin());
+    OpenWithServers(d);
+    ASSERT_TRUE(ShowPage(kPage));
+    Offer({"fw.bin"});
+    Serve("sivrek/fw.bin", SivrekFirmware(firmware_test::kSmallProgram, "Sivrek 2.1"));
+    ClickAndWait(kPage, QStringLiteral("Hämta programvarulistan"));
+  }
   std::string confirmation_;
 };
 
@@ -64,15 +75,8 @@ TEST_F(FirmwarePageTest, ServiceJudgesTheSivrekFirmware) {
 }
 
 TEST_F(FirmwarePageTest, InstallAfterTheConfirmationRestartsTheUnitAndRestoresItsFlash) {
-  ue::UnitDescription d = firmware_test::SivrekUnit(0);
-  d.restart_absence = 300ms;
   const std::vector<uint8_t> original = database_image::DatabaseImage().bytes;
-  std::copy(original.begin(), original.end(), d.flash.begin());
-  OpenWithServers(d);
-  ASSERT_TRUE(ShowPage(kPage));
-  Offer({"fw.bin"});
-  Serve("sivrek/fw.bin", SivrekFirmware(firmware_test::kSmallProgram, "Sivrek 2.1"));
-  ClickAndWait(kPage, QStringLiteral("Hämta programvarulistan"));
+  ASSERT_NO_FATAL_FAILURE(ListOneFirmwareForASivrekHolding(original));
   const QListWidget* list = On<QListWidget>(kPage, QStringLiteral("Programvaror"));
   ASSERT_EQ(Items(list), std::vector<std::string>{"Sivrek 2.1  (fw.bin)"});
 
@@ -202,25 +206,11 @@ TEST_F(FirmwarePageTest, AvbrytDuringTheDownloadEndsItSoon) {
 }
 
 TEST_F(FirmwarePageTest, AvbrytDuringTheTransferPutsTheFlashBackAndRestartsNothing) {
-  ue::UnitDescription d = firmware_test::SivrekUnit(0);
-  d.restart_absence = 300ms;
   const std::vector<uint8_t> original = database_image::DatabaseImage().bytes;
-  std::copy(original.begin(), original.end(), d.flash.begin());
-  OpenWithServers(d);
-  ASSERT_TRUE(ShowPage(kPage));
-  Offer({"fw.bin"});
-  Serve("sivrek/fw.bin", SivrekFirmware(firmware_test::kSmallProgram, "Sivrek 2.1"));
-  ClickAndWait(kPage, QStringLiteral("Hämta programvarulistan"));
+  ASSERT_NO_FATAL_FAILURE(ListOneFirmwareForASivrekHolding(original));
 
   std::atomic<bool> transferring{false};
-  std::atomic<bool>* cancelled = &window_->Unit().Cancelled;
-  unit_->Model().SetHeardHandler([&, cancelled, n = 0](const ue::HeardCommand& command) mutable {
-    if (command.letter != 'd' || ++n != 3) return;
-    transferring = true;
-    for (int k = 0; k < 1000 && !cancelled->load(); ++k) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  });
+  HoldThirdPageWriteUntilCancelled(transferring);
   AnswerConfirmation(QStringLiteral("Ja"));
   On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
   ASSERT_TRUE(WaitFor([&] { return transferring.load(); }));

@@ -7,9 +7,12 @@
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,6 +62,20 @@ class PagesTest : public UnitWindowTest {
     rest->SetUserName(web_loopback::Stored(sidApiUser));
     rest->SetPassword(web_loopback::Stored(sidApiPassword));
     d.Rest = std::move(rest);
+  }
+
+  // The unit holds its answer to the third page written ('d') until the window's device object
+  // is cancelled (10 s at most); `holding` turns true when it starts to hold.
+  void HoldThirdPageWriteUntilCancelled(std::atomic<bool>& holding) {
+    std::atomic<bool>* cancelled = &window_->Unit().Cancelled;
+    unit_->Model().SetHeardHandler(
+        [&holding, cancelled, n = 0](const ue::HeardCommand& command) mutable {
+          if (command.letter != 'd' || ++n != 3) return;
+          holding = true;
+          for (int k = 0; k < 1000 && !cancelled->load(); ++k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+        });
   }
 
   // Puts a file below the web server's base address ("sivrek/a.bin").

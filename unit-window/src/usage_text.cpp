@@ -5,20 +5,6 @@
 
 namespace unit_window {
 
-namespace {
-
-std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
-
-std::string Joined(const std::vector<std::string>& items, const char* separator) {
-  std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
-  return text;
-}
-
-}  // namespace
-
 std::string SwedishUsageText(const host::UsageProblem& p) {
   using Kind = host::UsageProblem::Kind;
   switch (p.kind) {
@@ -28,13 +14,13 @@ std::string SwedishUsageText(const host::UsageProblem& p) {
       return "--port " + p.value + ": inte en serieport";
     case Kind::kForeignHost:
       return p.option + ": bara de värdar som programmet byggdes för godtas (" +
-             Joined(p.allowed, ", ") + "), inte " + Quoted(p.value);
+             host::JoinedValues(p.allowed, ", ") + "), inte " + host::QuotedValue(p.value);
     case Kind::kNotHostPort:
-      return "--service: VÄRD:PORT behövs, inte " + Quoted(p.value);
+      return "--service: VÄRD:PORT behövs, inte " + host::QuotedValue(p.value);
     case Kind::kNotPortNumber:
-      return "--service: " + Quoted(p.value) + " är inget portnummer";
+      return "--service: " + host::QuotedValue(p.value) + " är inget portnummer";
     case Kind::kNotHttps:
-      return "--web-server: en https-adress behövs, inte " + Quoted(p.value);
+      return "--web-server: en https-adress behövs, inte " + host::QuotedValue(p.value);
     case Kind::kBothUnitKinds:
       return "ange antingen --sivrek-type eller --pathvane-id, inte båda";
     case Kind::kNoUnitKind:
@@ -42,18 +28,19 @@ std::string SwedishUsageText(const host::UsageProblem& p) {
     case Kind::kMemoryWithSivrek:
       return "--memory hör till --pathvane-id";
     case Kind::kUnknownMemory:
-      return "--memory: " + Joined(p.allowed, " eller ") + ", inte " + Quoted(p.value);
+      return "--memory: " + host::JoinedValues(p.allowed, " eller ") + ", inte " +
+             host::QuotedValue(p.value);
     case Kind::kNoFlashImage:
       return "avbilden behöver flashminnets fil: --flash FIL";
     case Kind::kNoEepromImage:
       return "avbilden behöver EEPROM-minnets fil: --eeprom FIL";
     case Kind::kNotNumber:
-      return p.option + ": " + Quoted(p.value) + " är inget tal";
+      return p.option + ": " + host::QuotedValue(p.value) + " är inget tal";
     case Kind::kWrongDigitCount:
       return p.option + ": " + std::to_string(p.expected) + " hexadecimala siffror behövs, " +
              std::to_string(p.got) + " gavs";
     case Kind::kNotHexadecimal:
-      return p.option + ": " + Quoted(p.value) + " är inte hexadecimalt";
+      return p.option + ": " + host::QuotedValue(p.value) + " är inte hexadecimalt";
   }
   return p.option + ": godtas inte";
 }
@@ -77,11 +64,11 @@ std::string ParseErrorText(const CLI::Error& error) {
   }
   if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr &&
       std::regex_match(text, m, std::regex(R"(Could not convert: (\S+) = (.*))"))) {
-    return m.str(1) + ": värdet " + Quoted(m.str(2)) + " godtas inte";
+    return m.str(1) + ": värdet " + host::QuotedValue(m.str(2)) + " godtas inte";
   }
   if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr &&
       std::regex_match(text, m, std::regex(R"((\S+): (.*) not in \{(.*)\})"))) {
-    return m.str(1) + ": " + Quoted(m.str(2)) + " är inte ett av {" + m.str(3) + "}";
+    return m.str(1) + ": " + host::QuotedValue(m.str(2)) + " är inte ett av {" + m.str(3) + "}";
   }
   return "kommandoraden kunde inte läsas: " + text;
 }

@@ -45,4 +45,9 @@ struct UsageProblem {
 // tripbook-unit's line for it.
 std::string EnglishUsageText(const UsageProblem& problem);
 
+// What every host's wording of a problem uses: a value in double quotes, and a list of values
+// with `separator` between them.
+std::string QuotedValue(const std::string& text);
+std::string JoinedValues(const std::vector<std::string>& items, const char* separator);
+
 }  // namespace host
