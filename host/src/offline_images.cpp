@@ -58,10 +58,9 @@ void DescribeOfflineUnit(TPathvaneSivrek& device, const OfflineUnitOptions& opti
 
 void CheckFlashImageSize(const TPathvaneSivrek& device, std::size_t size, const std::string& what) {
   const uint32_t flash = device.flashsize;
-  if (flash == 0) throw Failure("the unit's flash size is unknown");
+  if (flash == 0) throw Failure(FileProblem(FileProblem::Kind::kFlashSizeUnknown, what));
   if (size == 0 || size > flash) {
-    throw Failure(what + " has " + std::to_string(size) + " bytes; this unit's flash has " +
-                  std::to_string(flash));
+    throw Failure(FileProblem(FileProblem::Kind::kFlashImageSize, what, size, flash));
   }
 }
 
@@ -79,11 +78,10 @@ std::vector<uint8_t> ReadEepromImage(const TPathvaneSivrek& device, const std::s
     throw UsageError(UsageProblem(UsageProblem::Kind::kNoEepromImage, "--eeprom"));
   }
   const uint16_t size = device.eepromsize;
-  if (size == 0) throw Failure("this unit has no EEPROM");
+  if (size == 0) throw Failure(FileProblem(FileProblem::Kind::kNoEeprom, path));
   std::vector<uint8_t> image = ReadFileBytes(path);
   if (image.size() != size) {
-    throw Failure(path + " has " + std::to_string(image.size()) +
-                  " bytes; this unit's EEPROM has " + std::to_string(size));
+    throw Failure(FileProblem(FileProblem::Kind::kEepromImageSize, path, image.size(), size));
   }
   return image;
 }

@@ -60,18 +60,23 @@ std::vector<uint8_t> ParseHexBytes(const std::string& text, std::size_t count,
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    throw Failure("cannot read " + path + ": it is a directory");
-  }
+  using Kind = FileProblem::Kind;
+  if (std::filesystem::is_directory(path, error))
+    throw Failure(FileProblem(Kind::kDirectory, path));
   // A device such as /dev/zero would never end.
   if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
-    throw Failure("cannot read " + path + ": not a regular file");
+    throw Failure(FileProblem(Kind::kNotRegularFile, path));
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure("cannot read " + path + ": " + std::strerror(errno));
+  if (!in) {
+    const int open_error = errno;
+    FileProblem problem(Kind::kCannotOpen, path);
+    problem.error = open_error;
+    throw Failure(std::move(problem));
+  }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-  if (in.bad()) throw Failure("cannot read " + path);
+  if (in.bad()) throw Failure(FileProblem(Kind::kReadFailed, path));
   return bytes;
 }
 

@@ -1,5 +1,7 @@
 #include "host/reserved_slots.h"
 
+#include <utility>
+
 #include "host/errors.h"
 #include "host/parsing.h"
 
@@ -9,8 +11,9 @@ uint16_t ParseReservedSlots(const std::string& text, const std::string& what) {
   if (text.empty()) return 0;
   const uint32_t slots = ParseUnsigned(text, what);
   if (slots > kMaxReservedSlots) {
-    throw UsageError(what + ": at most " + std::to_string(kMaxReservedSlots) + " slots, got " +
-                     text);
+    UsageProblem problem(UsageProblem::Kind::kTooManySlots, what, text);
+    problem.expected = kMaxReservedSlots;
+    throw UsageError(std::move(problem));
   }
   return static_cast<uint16_t>(slots);
 }

@@ -47,6 +47,8 @@ std::string EnglishUsageText(const UsageProblem& p) {
              std::to_string(p.got);
     case Kind::kNotHexadecimal:
       return p.option + ": not hexadecimal: " + QuotedValue(p.value);
+    case Kind::kTooManySlots:
+      return p.option + ": at most " + std::to_string(p.expected) + " slots, got " + p.value;
   }
   return p.option + ": refused";
 }

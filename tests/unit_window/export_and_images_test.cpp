@@ -199,5 +199,46 @@ TEST_F(JournalFilesTest, ARefusedImageSaysWhy) {
             "Avbilden kunde inte öppnas: --sivrek-type: 12 hexadecimala siffror behövs, 4 gavs");
 }
 
+// An image file that cannot be read or does not fit the unit is said in Swedish too, in the
+// panel and in the memo.
+struct RefusedFileCase {
+  const char* name;
+  const char* flash;   // written to unit.flash unless it names a file that is not there
+  bool short_eeprom;   // an EEPROM image of 16 bytes instead of the unit's
+  const char* reason;  // after the folder's path
+};
+
+class RefusedImageFileTest : public JournalFilesTest,
+                             public ::testing::WithParamInterface<RefusedFileCase> {};
+
+TEST_P(RefusedImageFileTest, TheWindowSaysWhyInSwedish) {
+  const RefusedFileCase& c = GetParam();
+  SearchFinds("/nonexistent/ttyACM0");
+  Open();
+  const ue::UnitDescription unit = SivrekJournalUnit();
+  unit_window::ImageRequest request;
+  request.sivrek_type = HexDigits(unit.identification);
+  request.flash_file = std::string(c.flash) == "unit.flash"
+                           ? folder_.Write("unit.flash", unit.flash)
+                           : folder_.File(c.flash);
+  request.eeprom_file =
+      folder_.Write("unit.eeprom", c.short_eeprom ? std::vector<uint8_t>(16) : unit.eeprom);
+  OpenAs(request);
+  Click(QStringLiteral("Öppna avbild…"));
+  EXPECT_FALSE(window_->HasUnit());
+  const std::string line = "Avbilden kunde inte öppnas: " + folder_.Path().string() + c.reason;
+  EXPECT_EQ(Text("Anslutning"), line);
+  EXPECT_EQ(window_->Memo().toPlainText().count(QString::fromStdString(line)), 1)
+      << window_->Memo().toPlainText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedImageFileTest,
+    ::testing::Values(RefusedFileCase{"FlashMissing", "gone.flash", false,
+                                      "/gone.flash kan inte läsas: filen finns inte"},
+                      RefusedFileCase{"EepromShort", "unit.flash", true,
+                                      "/unit.eeprom har 16 byte; enhetens EEPROM-minne har 128"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace
 }  // namespace unit_window_test

@@ -1,9 +1,10 @@
 // The window's own words where tripbook-unit has English ones: why a port will not open, the
-// help of the command-line options, and why an option was refused. The reasons and the options are
-// the host library's; only the words differ.
+// help of the command-line options, why an option was refused and why an image file was not
+// taken. The reasons and the options are the host library's; only the words differ.
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -11,12 +12,17 @@
 
 #include "command_line.h"
 #include "device/pathvane_sivrek.h"
+#include "file_problem_text.h"
 #include "host/connection_options.h"
 #include "host/errors.h"
+#include "host/file_problem.h"
 #include "host/offline_images.h"
 #include "host/option_help.h"
 #include "host/port_access.h"
+#include "host/reserved_slots.h"
 #include "port_problem_text.h"
+#include "test_files.h"
+#include "unit_emulator/unit_description.h"
 #include "usage_text.h"
 #include "window_options.h"
 
@@ -219,8 +225,170 @@ INSTANTIATE_TEST_SUITE_P(
                       host::ConnectServers(device, options);
                     },
                     "--web-server: an https address is needed, got \"http://localhost/\"",
-                    "--web-server: en https-adress behövs, inte \"http://localhost/\""}),
+                    "--web-server: en https-adress behövs, inte \"http://localhost/\""},
+        // The window's spin box keeps to the same limit, so only tripbook-unit says it.
+        RefusalCase{"TooManySlots", [] { host::ParseReservedSlots("65536", "--reserve"); },
+                    "--reserve: at most 65535 slots, got 65536",
+                    "--reserve: högst 65535 platser, inte 65536"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The host library's failures over an image file: tripbook-unit's English line and the window's
+// Swedish one for each. {folder} stands for the case's folder.
+struct FileCase {
+  const char* name;
+  std::function<void(const cli_test::TestFolder&)> refuse;
+  std::string english;
+  std::string swedish;
+};
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+namespace ue = tools::unit_emulator;
+
+// A Sivrek unit of 4325376 flash bytes and 128 EEPROM bytes, with images that fit it.
+host::OfflineUnitOptions GoodSivrekImages(const cli_test::TestFolder& folder) {
+  const ue::UnitDescription unit =
+      ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.tripbook = true}, 1, 9);
+  host::OfflineUnitOptions options;
+  options.sivrek_type = cli_test::HexDigits(unit.identification);
+  options.flash_file = folder.Write("flash.bin", std::vector<uint8_t>(4096, 0xFF));
+  options.eeprom_file = folder.Write("eeprom.bin", unit.eeprom);
+  return options;
+}
+
+std::string InFolder(std::string text, const cli_test::TestFolder& folder) {
+  const std::string mark = "{folder}";
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+    text.replace(at, mark.size(), folder.Path().string());
+  }
+  return text;
+}
+
+class FileTextTest : public ::testing::TestWithParam<FileCase> {
+ protected:
+  cli_test::TestFolder folder_;
+};
+
+TEST_P(FileTextTest, TheWindowSaysItInSwedish) {
+  const FileCase& c = GetParam();
+  try {
+    c.refuse(folder_);
+    ADD_FAILURE() << "not refused";
+  } catch (const host::Failure& error) {
+    ASSERT_NE(error.Problem(), nullptr);
+    EXPECT_EQ(error.what(), InFolder(c.english, folder_));
+    EXPECT_EQ(unit_window::FailureText(error), InFolder(c.swedish, folder_));
+  }
+}
+
+using Folder = const cli_test::TestFolder&;
+
+// A problem that the tests cannot bring about (a refused open as root, a failing disk).
+host::FileProblem Unopened(int error) {
+  host::FileProblem problem(host::FileProblem::Kind::kCannotOpen, "/media/flash.bin");
+  problem.error = error;
+  return problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileTextTest,
+    ::testing::Values(
+        FileCase{"FlashMissing",
+                 [](Folder f) {
+                   host::OfflineUnitOptions options = GoodSivrekImages(f);
+                   options.flash_file += ".gone";
+                   OpenOffline(options);
+                 },
+                 "cannot read {folder}/flash.bin.gone: No such file or directory",
+                 "{folder}/flash.bin.gone kan inte läsas: filen finns inte"},
+        FileCase{"PathThroughAFile",
+                 [](Folder f) {
+                   host::OfflineUnitOptions options = GoodSivrekImages(f);
+                   options.flash_file += "/flash.bin";
+                   OpenOffline(options);
+                 },
+                 "cannot read {folder}/flash.bin/flash.bin: Not a directory",
+                 "{folder}/flash.bin/flash.bin kan inte läsas: en del av sökvägen är ingen mapp"},
+        FileCase{"FlashIsAFolder",
+                 [](Folder f) {
+                   host::OfflineUnitOptions options = GoodSivrekImages(f);
+                   options.flash_file = f.Path().string();
+                   OpenOffline(options);
+                 },
+                 "cannot read {folder}: it is a directory",
+                 "{folder} kan inte läsas: det är en mapp"},
+        FileCase{"FlashIsADevice",
+                 [](Folder f) {
+                   host::OfflineUnitOptions options = GoodSivrekImages(f);
+                   options.flash_file = "/dev/zero";
+                   OpenOffline(options);
+                 },
+                 "cannot read /dev/zero: not a regular file",
+                 "/dev/zero kan inte läsas: det är ingen vanlig fil"},
+        FileCase{"NoRights", [](Folder) { throw host::Failure(Unopened(EACCES)); },
+                 "cannot read /media/flash.bin: Permission denied",
+                 "/media/flash.bin kan inte läsas: ingen behörighet"},
+        FileCase{"OtherOpenError", [](Folder) { throw host::Failure(Unopened(EMFILE)); },
+                 "cannot read /media/flash.bin: Too many open files",
+                 "/media/flash.bin kan inte läsas: felkod " + std::to_string(EMFILE)},
+        FileCase{"ReadFailed",
+                 [](Folder) {
+                   throw host::Failure(
+                       host::FileProblem(host::FileProblem::Kind::kReadFailed, "/media/flash.bin"));
+                 },
+                 "cannot read /media/flash.bin", "/media/flash.bin kunde inte läsas till slut"},
+        FileCase{"FlashEmpty",
+                 [](Folder f) {
+                   host::OfflineUnitOptions options = GoodSivrekImages(f);
+                   options.flash_file = f.Write("empty.bin", {});
+                   OpenOffline(options);
+                 },
+                 "{folder}/empty.bin has 0 bytes; this unit's flash has 4325376",
+                 "{folder}/empty.bin har 0 byte; enhetens flashminne har 4325376"},
+        FileCase{"FlashTooLarge",
+                 [](Folder f) {
+                   host::OfflineUnitOptions options = GoodSivrekImages(f);
+                   options.flash_file = f.Write("large.bin", std::vector<uint8_t>(4325377));
+                   OpenOffline(options);
+                 },
+                 "{folder}/large.bin has 4325377 bytes; this unit's flash has 4325376",
+                 "{folder}/large.bin har 4325377 byte; enhetens flashminne har 4325376"},
+        FileCase{"FlashSizeUnknown",
+                 [](Folder) {
+                   const TPathvaneSivrek device;
+                   host::CheckFlashImageSize(device, 16, "flash.bin");
+                 },
+                 "the unit's flash size is unknown", "enhetens flashminnesstorlek är okänd"},
+        FileCase{"EepromShort",
+                 [](Folder f) {
+                   host::OfflineUnitOptions options = GoodSivrekImages(f);
+                   options.eeprom_file = f.Write("short.bin", std::vector<uint8_t>(16));
+                   OpenOffline(options);
+                 },
+                 "{folder}/short.bin has 16 bytes; this unit's EEPROM has 128",
+                 "{folder}/short.bin har 16 byte; enhetens EEPROM-minne har 128"},
+        FileCase{"NoEeprom",
+                 [](Folder f) {
+                   // An older Pathvane: its EEPROM is not read over the link.
+                   const ue::UnitDescription unit =
+                       ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600);
+                   host::OfflineUnitOptions options;
+                   options.pathvane_id = cli_test::HexDigits(unit.identification);
+                   options.memory = "24FC512";
+                   TPathvaneSivrek device;
+                   host::DescribeOfflineUnit(device, options);
+                   host::ReadEepromImage(device, f.Write("eeprom.bin", unit.eeprom));
+                 },
+                 "this unit has no EEPROM", "enheten har inget EEPROM-minne"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A failure the host library says in one language only keeps its words.
+TEST(FailureTextTest, AFailureWithoutAFileKeepsItsWords) {
+  EXPECT_EQ(unit_window::FailureText(host::Failure("the service refused the upload")),
+            "the service refused the upload");
+}
 
 // CLI11's own errors while the window reads its command line, and the failure line app.exit
 // prints for them: Swedish, without CLI11's English words.

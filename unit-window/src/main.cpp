@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "command_line.h"
+#include "file_problem_text.h"
 #include "host/errors.h"
 #include "platform/qt_ui.h"
 #include "unit_window.h"
@@ -35,6 +36,9 @@ int main(int argc, char* argv[]) {
     // A refused option: one line, as tripbook-unit says it, in the window's language.
     std::fprintf(stderr, "TripbookUnit: %s\n", unit_window::UsageErrorText(error).c_str());
     status = 2;
+  } catch (const host::Failure& error) {
+    std::fprintf(stderr, "TripbookUnit: %s\n", unit_window::FailureText(error).c_str());
+    status = 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "TripbookUnit: %s\n", error.what());
     status = 1;

@@ -12,6 +12,7 @@
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
+#include "file_problem_text.h"
 #include "firmware_page.h"
 #include "host/errors.h"
 #include "platform/qt_progress_bar.h"
@@ -236,6 +237,8 @@ bool UnitWindow::OpenImages(const host::OfflineUnitOptions& offline) {
     runner_->SetImages(ToImages(host::OpenImages(*unit_, offline)));
   } catch (const host::UsageError& error) {
     reason = UsageErrorText(error);
+  } catch (const host::Failure& error) {
+    reason = FailureText(error);
   } catch (const std::exception& error) {
     reason = error.what();
   }

@@ -41,6 +41,8 @@ std::string SwedishUsageText(const host::UsageProblem& p) {
              std::to_string(p.got) + " gavs";
     case Kind::kNotHexadecimal:
       return p.option + ": " + host::QuotedValue(p.value) + " är inte hexadecimalt";
+    case Kind::kTooManySlots:
+      return p.option + ": högst " + std::to_string(p.expected) + " platser, inte " + p.value;
   }
   return p.option + ": godtas inte";
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "host/file_problem.h"
 #include "host/usage_problem.h"
 
 namespace host {
@@ -30,6 +31,16 @@ class UsageError : public std::runtime_error {
 class Failure : public std::runtime_error {
  public:
   explicit Failure(const std::string& text) : std::runtime_error(text) {}
+  // A file refused by the host library: what() is tripbook-unit's line; another host says
+  // Problem() in its own words.
+  explicit Failure(FileProblem problem)
+      : std::runtime_error(EnglishFileText(problem)), problem_(std::move(problem)) {}
+
+  // Null for a failure said in one language only.
+  const FileProblem* Problem() const { return problem_ ? &*problem_ : nullptr; }
+
+ private:
+  std::optional<FileProblem> problem_;
 };
 
 }  // namespace host

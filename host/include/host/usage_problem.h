@@ -26,6 +26,7 @@ struct UsageProblem {
     kNotNumber,         // `option` `value` is no number
     kWrongDigitCount,   // `option`: `expected` hexadecimal digits, `got` given
     kNotHexadecimal,    // `option` `value` has a character that is no hexadecimal digit
+    kTooManySlots,      // `option` `value`: more than `expected` reserved slots
   };
   explicit UsageProblem(Kind problem_kind, std::string option_name = {},
                         std::string given_value = {}, std::vector<std::string> allowed_values = {})
