@@ -285,6 +285,17 @@ TEST_P(FileTextTest, TheWindowSaysItInSwedish) {
 
 using Folder = const cli_test::TestFolder&;
 
+using Options = host::OfflineUnitOptions;
+
+// Opens the good images after `change`.
+std::function<void(Folder)> Opened(std::function<void(Options&, Folder)> change) {
+  return [change](Folder f) {
+    Options options = GoodSivrekImages(f);
+    change(options, f);
+    OpenOffline(options);
+  };
+}
+
 // A problem that the tests cannot bring about (a refused open as root, a failing disk).
 host::FileProblem Unopened(int error) {
   host::FileProblem problem(host::FileProblem::Kind::kCannotOpen, "/media/flash.bin");
@@ -295,36 +306,18 @@ host::FileProblem Unopened(int error) {
 INSTANTIATE_TEST_SUITE_P(
     Files, FileTextTest,
     ::testing::Values(
-        FileCase{"FlashMissing",
-                 [](Folder f) {
-                   host::OfflineUnitOptions options = GoodSivrekImages(f);
-                   options.flash_file += ".gone";
-                   OpenOffline(options);
-                 },
+        FileCase{"FlashMissing", Opened([](Options& o, Folder) { o.flash_file += ".gone"; }),
                  "cannot read {folder}/flash.bin.gone: No such file or directory",
                  "{folder}/flash.bin.gone kan inte läsas: filen finns inte"},
         FileCase{"PathThroughAFile",
-                 [](Folder f) {
-                   host::OfflineUnitOptions options = GoodSivrekImages(f);
-                   options.flash_file += "/flash.bin";
-                   OpenOffline(options);
-                 },
+                 Opened([](Options& o, Folder) { o.flash_file += "/flash.bin"; }),
                  "cannot read {folder}/flash.bin/flash.bin: Not a directory",
                  "{folder}/flash.bin/flash.bin kan inte läsas: en del av sökvägen är ingen mapp"},
         FileCase{"FlashIsAFolder",
-                 [](Folder f) {
-                   host::OfflineUnitOptions options = GoodSivrekImages(f);
-                   options.flash_file = f.Path().string();
-                   OpenOffline(options);
-                 },
+                 Opened([](Options& o, Folder f) { o.flash_file = f.Path().string(); }),
                  "cannot read {folder}: it is a directory",
                  "{folder} kan inte läsas: det är en mapp"},
-        FileCase{"FlashIsADevice",
-                 [](Folder f) {
-                   host::OfflineUnitOptions options = GoodSivrekImages(f);
-                   options.flash_file = "/dev/zero";
-                   OpenOffline(options);
-                 },
+        FileCase{"FlashIsADevice", Opened([](Options& o, Folder) { o.flash_file = "/dev/zero"; }),
                  "cannot read /dev/zero: not a regular file",
                  "/dev/zero kan inte läsas: det är ingen vanlig fil"},
         FileCase{"NoRights", [](Folder) { throw host::Failure(Unopened(EACCES)); },
@@ -340,19 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "cannot read /media/flash.bin", "/media/flash.bin kunde inte läsas till slut"},
         FileCase{"FlashEmpty",
-                 [](Folder f) {
-                   host::OfflineUnitOptions options = GoodSivrekImages(f);
-                   options.flash_file = f.Write("empty.bin", {});
-                   OpenOffline(options);
-                 },
+                 Opened([](Options& o, Folder f) { o.flash_file = f.Write("empty.bin", {}); }),
                  "{folder}/empty.bin has 0 bytes; this unit's flash has 4325376",
                  "{folder}/empty.bin har 0 byte; enhetens flashminne har 4325376"},
-        FileCase{"FlashTooLarge",
-                 [](Folder f) {
-                   host::OfflineUnitOptions options = GoodSivrekImages(f);
-                   options.flash_file = f.Write("large.bin", std::vector<uint8_t>(4325377));
-                   OpenOffline(options);
-                 },
+        FileCase{"FlashTooLarge", Opened([](Options& o, Folder f) {
+                   o.flash_file = f.Write("large.bin", std::vector<uint8_t>(4325377));
+                 }),
                  "{folder}/large.bin has 4325377 bytes; this unit's flash has 4325376",
                  "{folder}/large.bin har 4325377 byte; enhetens flashminne har 4325376"},
         FileCase{"FlashSizeUnknown",
@@ -361,12 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
                    host::CheckFlashImageSize(device, 16, "flash.bin");
                  },
                  "the unit's flash size is unknown", "enhetens flashminnesstorlek är okänd"},
-        FileCase{"EepromShort",
-                 [](Folder f) {
-                   host::OfflineUnitOptions options = GoodSivrekImages(f);
-                   options.eeprom_file = f.Write("short.bin", std::vector<uint8_t>(16));
-                   OpenOffline(options);
-                 },
+        FileCase{"EepromShort", Opened([](Options& o, Folder f) {
+                   o.eeprom_file = f.Write("short.bin", std::vector<uint8_t>(16));
+                 }),
                  "{folder}/short.bin has 16 bytes; this unit's EEPROM has 128",
                  "{folder}/short.bin har 16 byte; enhetens EEPROM-minne har 128"},
         FileCase{"NoEeprom",
