@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "device/pathvane_sivrek.h"
+#include "file_problem_text.h"
+#include "host/errors.h"
 #include "journal_page.h"
 #include "journal_scenarios.h"
 #include "journal_units.h"
@@ -182,6 +184,24 @@ TEST_F(JournalFilesTest, ImagesNamedOnTheCommandLineAreOpenedAtStart) {
   EXPECT_TRUE(window_->HasUnit());
   Download();
   EXPECT_EQ(Page().Trips().size(), journal_images::ThreeTripsExpected().size());
+}
+
+// An image named on the command line that cannot be read ends the start; its line is said in
+// Swedish.
+TEST_F(JournalFilesTest, AnUnreadableImageNamedOnTheCommandLineEndsTheStart) {
+  SearchFinds("/nonexistent/ttyACM0");
+  const ue::UnitDescription unit = PathvaneJournalUnit();
+  unit_window::WindowOptions options;
+  options.offline.pathvane_id = HexDigits(unit.identification);
+  options.offline.flash_file = folder_.File("gone.flash");
+  options.offline.eeprom_file = folder_.Write("unit.eeprom", unit.eeprom);
+  try {
+    Open(options);
+    ADD_FAILURE() << "the window was made";
+  } catch (const host::Failure& error) {
+    EXPECT_EQ(unit_window::FailureText(error),
+              folder_.File("gone.flash") + " kan inte läsas: filen finns inte");
+  }
 }
 
 // A refused image says why in one line, in Swedish, and leaves the window without a unit.
