@@ -61,8 +61,9 @@ std::vector<uint8_t> ParseHexBytes(const std::string& text, std::size_t count,
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::error_code error;
   using Kind = FileProblem::Kind;
-  if (std::filesystem::is_directory(path, error))
+  if (std::filesystem::is_directory(path, error)) {
     throw Failure(FileProblem(Kind::kDirectory, path));
+  }
   // A device such as /dev/zero would never end.
   if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
     throw Failure(FileProblem(Kind::kNotRegularFile, path));

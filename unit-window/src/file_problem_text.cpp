@@ -5,8 +5,8 @@
 namespace unit_window {
 namespace {
 
-// The C library's reasons are English in every locale the window may run in: the usual ones
-// get words of the window's own, the rest their number.
+// The C library words its reasons after the process locale, not after the window: the usual
+// ones get the window's own words, the rest their number.
 std::string OpenErrorText(int error) {
   switch (error) {
     case ENOENT:
