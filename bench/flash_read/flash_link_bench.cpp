@@ -18,6 +18,7 @@
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "platform/headless_ui.h"
+#include "random_bytes.h"
 #include "unit_emulator/emulated_unit.h"
 #include "unit_emulator/link_model.h"
 
@@ -29,15 +30,7 @@ namespace {
 
 namespace ue = tools::unit_emulator;
 using Clock = std::chrono::steady_clock;
-
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
-  std::vector<uint8_t> bytes(count);
-  for (uint8_t& b : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<uint8_t>(seed >> 24);
-  }
-  return bytes;
-}
+using bench_support::RandomBytes;
 
 // One command and its answer as they cross the link.
 struct Exchange {

@@ -17,6 +17,7 @@
 #include "plain_exchanges.h"
 #include "plain_pty_read.h"
 #include "platform/headless_ui.h"
+#include "random_bytes.h"
 #include "unit_emulator/emulated_unit.h"
 
 namespace {
@@ -24,18 +25,10 @@ namespace {
 namespace ue = tools::unit_emulator;
 using bench_support::Exchange;
 using bench_support::Median;
+using bench_support::RandomBytes;
 using bench_support::ThroughPlainReads;
 
 constexpr int kRounds = 5;
-
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
-  std::vector<uint8_t> bytes(count);
-  for (uint8_t& b : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<uint8_t>(seed >> 24);
-  }
-  return bytes;
-}
 
 // The exchanges of a whole-flash read as the unit heard them: a Sivrek command is its lead byte,
 // letter and two 24-bit values; a Pathvane block read is its lead byte, letter and CR LF,

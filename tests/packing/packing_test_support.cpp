@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 namespace app::testing {
 
@@ -21,6 +22,13 @@ std::string ReadFile(const std::filesystem::path& path) {
   in.seekg(0);
   in.read(content.data(), static_cast<std::streamsize>(content.size()));
   return content;
+}
+
+std::string RandomBytes(std::size_t size, uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
 }
 
 std::vector<std::string> ListingOrder(const std::filesystem::path& folder) {

@@ -2,6 +2,7 @@
 // directly on libzip.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,9 @@ using TempFolder = test_support::ScratchFolder;
 // Writes `content` to `path`, creating missing parent folders.
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 std::string ReadFile(const std::filesystem::path& path);
+
+// `size` bytes that do not compress, the same for the same seed.
+std::string RandomBytes(std::size_t size, uint32_t seed);
 
 // Names of the entries of `folder` in the order its listing returns them.
 std::vector<std::string> ListingOrder(const std::filesystem::path& folder);

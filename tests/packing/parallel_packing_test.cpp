@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
 #include "entry_compression.h"
 #include "packing/data_folder_packing.h"
@@ -20,17 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ListingOrder;
+using testing::RandomBytes;
 using testing::ReadArchive;
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;
-
-std::string RandomBytes(std::size_t size, uint32_t seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(generator());
-  return bytes;
-}
 
 std::string Repetitive(std::size_t size, const std::string& tag) {
   std::string text;

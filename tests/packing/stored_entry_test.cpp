@@ -6,23 +6,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <random>
-
 #include "entry_compression.h"
 #include "packing_test_support.h"
 
 namespace app {
 namespace {
 
+using testing::RandomBytes;
 using testing::TempFolder;
 using testing::WriteFile;
-
-std::string RandomBytes(std::size_t size, uint32_t seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(generator());
-  return bytes;
-}
 
 std::string Repetitive(std::size_t size) {
   std::string text;

@@ -18,6 +18,7 @@
 #include "database_scenario.h"
 #include "device/base/little_endian.h"
 #include "device/base/record_bytes.h"
+#include "hex_digits.h"
 #include "pages_fixture.h"
 #include "position_images.h"
 #include "sivrek_image.h"
@@ -34,21 +35,12 @@ const QString kReserve = QStringLiteral("Reserverade platser för egna positione
 
 constexpr std::size_t kDbDateOffset = 81;  // DB_Year, DB_Month, DB_Day of the Sivrek EEPROM
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  char pair[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(pair, sizeof pair, "%02X", b);
-    text += pair;
-  }
-  return text;
-}
-
 // A "DB" line for the unit: format 6.2, its configuration bytes and firmware 1.9, the image
 // name, the areas it needs (cameras, stolen units) and the name id.
 std::string CatalogueFor(const ue::UnitDescription& unit) {
   const std::vector<uint8_t>& id = unit.identification;  // Ver_Hi, Ver_Lo, HW_Ver, config
-  return "MIN_VER 1.0\r\nCURRENT_VER 1.9\r\nDB 0602" + Hex({id[3], id[4], id[5], id[0], id[1]}) +
+  return "MIN_VER 1.0\r\nCURRENT_VER 1.9\r\nDB 0602" +
+         test_support::HexDigits({id[3], id[4], id[5], id[0], id[1]}) +
          " db.bin 0004 01\r\nNAME_DB 01 Sverige\r\n";
 }
 
