@@ -30,6 +30,9 @@ packages=(
   help2man lintian desktop-file-utils dpkg-dev file man-db util-linux
   # fast whole-buffer Deflate for packing the data folder
   libdeflate-dev
+  # sleep inhibitor during writes to a unit: logind over the system bus with sd-bus; the tests
+  # run a private dbus-daemon with a logind stand-in
+  libsystemd-dev dbus-daemon
 )
 
 missing=()

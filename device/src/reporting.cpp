@@ -67,7 +67,12 @@ void TPathvaneSivrek::SetProgress(int64_t Value, int64_t Max) {
 }
 
 void TPathvaneSivrek::RunAsync(std::function<void()> Work, std::function<void()> OnDone) {
-  Cancelled = false;
+  {
+    // A stop asked for during an earlier operation's unstoppable step is not this one's.
+    const std::lock_guard<std::mutex> lock(FCancelLock);
+    Cancelled = false;
+    FCancelPending = false;
+  }
   platform::Ui().RunOnPool([this, Work = std::move(Work), OnDone = std::move(OnDone)] {
     try {
       if (Work) Work();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,6 +105,33 @@ class TPathvaneSivrek {
   void RunAsync(std::function<void()> Work, std::function<void()> OnDone);
   void HideVisual();
   void RestoreVisual();
+
+  // --- Stopping an operation (cancel_requests.cpp). Some steps must not be stopped once begun:
+  // a firmware installation from the moment the image lies in the unit's data flash until that
+  // flash is written back and the unit restarted. While such a step runs, a stop asked for waits
+  // and takes effect (Cancelled) when the step ends.
+  //
+  // Asks the running operation to stop: sets Cancelled, or, inside an unstoppable step,
+  // remembers the request until the step ends. Any thread; hosts use this rather than setting
+  // Cancelled themselves.
+  void RequestCancel();
+  // The running operation is inside an unstoppable step.
+  bool CancelHeld() const { return FHeldSteps.load() > 0; }
+  // Called on the operation's thread when the first unstoppable step begins (true) and when the
+  // last one ends (false). Set by the host between operations; may be empty.
+  std::function<void(bool Held)> OnCancelHeld;
+  // An unstoppable step for as long as it lives (nestable). Begun, Cancelled is cleared and a
+  // request that had already come is kept for the step's end.
+  class UnstoppableStep {
+   public:
+    explicit UnstoppableStep(TPathvaneSivrek& device);
+    ~UnstoppableStep();
+    UnstoppableStep(const UnstoppableStep&) = delete;
+    UnstoppableStep& operator=(const UnstoppableStep&) = delete;
+
+   private:
+    TPathvaneSivrek& device_;
+  };
 
   // --- Position records: Pic32 floats, time stamps, record conversions, speed and
   // bearing codes, country lookup and one-line texts (device/position_*.h).
@@ -199,6 +227,12 @@ class TPathvaneSivrek {
   static constexpr int32_t kErrorPageSizeUnknown = -10;
   static constexpr const char* kPageSizeUnknownText =
       "Flashminnets sidstorlek är okänd, kan inte programmera";
+  // A firmware installation that could not write the data flash back after the unit restarted
+  // (the unit did not come back): the flash from address 0 holds the firmware image instead of
+  // the flash index and the data it covered.
+  static constexpr int32_t kErrorFlashNotRestored = -11;
+  static constexpr const char* kFlashNotRestoredText =
+      "Flashminnet kunde inte återställas efter omstarten";
   bool ReadFlash(uint32_t Address, uint32_t BytesToRead, uint8_t* buffer);
   bool ProgramFlash(int32_t Address, int32_t BytesToProgram, const uint8_t* buffer, bool Verify);
   bool ReadSivrekRamByte(uint32_t address, uint8_t& b);
@@ -308,6 +342,10 @@ class TPathvaneSivrek {
   // 1 acceptable, 0 not, -1 not a Sivrek, -2 no REST connection, -3 the call failed.
   int32_t CheckSivrekFirmwareVersion();
   bool DownloadFirmwareList();
+  // Installs firmware entry StringIndex. Once the image lies in the data flash, the rest (the
+  // restarts and the write-back of the flash the image covered) is one unstoppable step; a unit
+  // that refuses the restart gets its backup back, one that does not come back leaves
+  // kErrorFlashNotRestored.
   bool InstallFirmware(int32_t StringIndex);
   bool RestartUnit();
   bool DownloadDatabaseList(bool Download);
@@ -562,6 +600,10 @@ class TPathvaneSivrek {
                              uint16_t PersonalCams);
   bool InstallPathvaneDatabase(DatabaseListStruct& entry, bool IncludePersonalCams);
 
-  platform::Stopwatch FBarSW;            // time since the last progress update passed on
+  platform::Stopwatch FBarSW;  // time since the last progress update passed on
+  // Unstoppable steps running, and a stop asked for during them (cancel_requests.cpp).
+  std::mutex FCancelLock;
+  std::atomic<int> FHeldSteps{0};
+  bool FCancelPending = false;
   std::unique_ptr<TNorcom> FSerialPort;  // the port this object created
 };

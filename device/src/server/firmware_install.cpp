@@ -41,14 +41,18 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
   }
   const bool was_tripbook = IsTripbook;
   const uint16_t page = pagesize;
-  // Writing back what the installation overwrote is not stopped by Cancelled: a cancelled
-  // transfer would otherwise leave the unit's data flash holding the firmware image. The flag
-  // stays set for the caller.
+  // Writing back what the installation overwrote is an unstoppable step: a stopped transfer
+  // would leave the unit's data flash holding the firmware image.
   auto write_back = [this](uint32_t length, const uint8_t* data, bool verify) {
-    const bool cancelled = Cancelled.exchange(false);
-    const bool ok = ProgramFlash(0, static_cast<int32_t>(length), data, verify);
-    if (cancelled) Cancelled = true;
-    return ok;
+    const UnstoppableStep step(*this);
+    return ProgramFlash(0, static_cast<int32_t>(length), data, verify);
+  };
+  // The unit went away after the image was written and before its flash was written back.
+  auto not_restored = [this] {
+    Error = kErrorFlashNotRestored;
+    ErrorString = kFlashNotRestoredText;
+    ShowMemo(ErrorString);
+    return false;
   };
 
   if (IsSivrek) {
@@ -75,6 +79,9 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
       put_backup_back();
       return false;
     }
+    // From here the data flash holds the image: nothing stops the installation before the
+    // backup is back and the unit has restarted with it.
+    const UnstoppableStep step(*this);
     // The unit must not start the new firmware with the old build's marks;
     // an EEPROM that cannot be read is not written, and nothing is restarted.
     if (!LoadSivrekEE(true)) {
@@ -91,7 +98,12 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
     }
 
     ShowMemo("Omstart med omprogrammering, vänta...");
-    if (!RestartUnit()) return false;
+    if (!RestartUnit()) {
+      if (!GoodFlashMap) return false;
+      // A unit that refused the restart still runs its old firmware and can take the backup.
+      if (IsConnected && write_back(backup_length, backup.data(), true)) return false;
+      return not_restored();
+    }
 
     bool counters_ok = true;
     if (!was_tripbook && IsTripbook) {
@@ -106,7 +118,10 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
     }
     if (GoodFlashMap) {
       ShowMemo("Återställer flashminnet...");
-      if (!write_back(backup_length, backup.data(), true)) return false;
+      if (!write_back(backup_length, backup.data(), true)) {
+        ShowMemo(ErrorString);
+        return not_restored();
+      }
     }
     backup.clear();
     ShowMemo("Omstart, vänta...");
@@ -131,6 +146,9 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
       write_back(backup_length, backup.data(), true);
       return false;
     }
+    // From here the data flash holds the image: nothing stops the installation before the
+    // backup is back.
+    const UnstoppableStep step(*this);
     image[0] = entry.personal ? kPersonalMarker : kGeneralMarker;
     image[1] = 0xFF;
     ShowMemo("Förbereder för omstart...");
@@ -143,7 +161,7 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
 
     ShowMemo("Väntar...");
     WaitMs(kBeforeRestartMs);
-    if (!RestartUnit()) return false;
+    if (!RestartUnit()) return not_restored();
     ShowMemo("Lyckad omstart...");
 
     // A plan that cannot be written is reported, and the flash is still restored.
@@ -169,7 +187,10 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
       }
     }
     ShowMemo("Återställer flashminne...");
-    if (!write_back(backup_length, backup.data(), true)) return false;
+    if (!write_back(backup_length, backup.data(), true)) {
+      ShowMemo(ErrorString);
+      return not_restored();
+    }
     return plan_ok;
   }
   return false;

@@ -153,6 +153,105 @@ INSTANTIATE_TEST_SUITE_P(Units, CancelledTransferTest,
                                            CancelCase{"Pathvane", true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// From the moment the image lies in the data flash, a stop that the host asks for waits: the
+// unit restarts, its flash goes back, and only then does the operation see Cancelled.
+struct HeldStopCase {
+  const char* name;
+  bool pathvane;
+  char restart;  // the restart command, during which the host asks to stop
+};
+
+void PrintTo(const HeldStopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StopDuringTheRestartTest : public FirmwareInstallTest,
+                                 public ::testing::WithParamInterface<HeldStopCase> {
+ protected:
+  // A unit whose first 70000 bytes of flash are a pattern under a valid flash index, and the
+  // firmware the server offers for it, downloaded.
+  ue::EmulatedUnit& UnitWithFirmwareOffered(ue::UnitDescription d) {
+    for (std::size_t i = 0; i < 70000; ++i) d.flash[i] = static_cast<uint8_t>(i % 241);
+    if (!GetParam().pathvane) {
+      const database_image::DatabaseImage index;
+      std::copy(index.bytes.begin(), index.bytes.begin() + 0x200, d.flash.begin());
+    }
+    original_.assign(d.flash.begin(), d.flash.begin() + 70000);
+    ue::EmulatedUnit& unit = Connect(d);
+    if (GetParam().pathvane) {
+      Serve("quillon/fw.txt", "3,1,65,0,general.hex\n");
+      Serve("quillon/general.hex", PathvaneFirmware(0x41));
+    } else {
+      Offer({"fw.bin"});
+      Serve("sivrek/fw.bin", SivrekFirmware(kSmallProgram, "Sivrek 2.1"));
+    }
+    EXPECT_TRUE(device_->DownloadFirmwareList());
+    device_->OnCancelHeld = [this](bool held) { held_.push_back(held); };
+    return unit;
+  }
+  ue::UnitDescription Description() const {
+    return GetParam().pathvane ? ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent) : SivrekUnit(0);
+  }
+
+  std::vector<uint8_t> original_;
+  std::vector<bool> held_;
+};
+
+TEST_P(StopDuringTheRestartTest, TheFlashIsWrittenBackBeforeTheStopTakesEffect) {
+  ue::UnitDescription d = Description();
+  d.restart_absence = 300ms;
+  ue::EmulatedUnit& unit = UnitWithFirmwareOffered(d);
+  // The Pathvane unit restarts on its own after D: off the bus for a while, then back.
+  if (GetParam().pathvane) unit.Inject(ue::Fault::Unplug(0, 1500ms).On('D'));
+  TPathvaneSivrek* device = device_.get();
+  unit.Model().SetHeardHandler([device, letter = GetParam().restart](const ue::HeardCommand& c) {
+    if (c.letter == letter) device->RequestCancel();
+  });
+  const bool installed = device_->InstallFirmware(0);
+  unit.Model().SetHeardHandler(nullptr);
+  EXPECT_TRUE(installed) << device_->ErrorString;
+  EXPECT_TRUE(device_->Cancelled);
+  EXPECT_FALSE(device_->CancelHeld());
+  EXPECT_EQ(held_, (std::vector<bool>{true, false}));
+  EXPECT_EQ(unit.Model().FlashRange(0, 70000), original_);
+  if (!GetParam().pathvane) {
+    EXPECT_EQ(unit.Model().Restarts(), 2u);
+  }
+}
+
+TEST_P(StopDuringTheRestartTest, AUnitPulledDuringTheRestartIsReportedNotRestored) {
+  ue::UnitDescription d = Description();
+  ue::EmulatedUnit& unit = UnitWithFirmwareOffered(d);
+  // Sivrek: the restart is acknowledged, then the cable goes; Pathvane: it goes on D.
+  unit.Inject(ue::Fault::Unplug(GetParam().pathvane ? 0 : 1).On(GetParam().restart));
+  EXPECT_FALSE(device_->InstallFirmware(0));
+  EXPECT_EQ(device_->Error, TPathvaneSivrek::kErrorFlashNotRestored);
+  EXPECT_EQ(device_->ErrorString, TPathvaneSivrek::kFlashNotRestoredText);
+  EXPECT_TRUE(MemoHas(TPathvaneSivrek::kFlashNotRestoredText));
+  EXPECT_EQ(held_, (std::vector<bool>{true, false}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, StopDuringTheRestartTest,
+                         ::testing::Values(HeldStopCase{"Sivrek", false, 'h'},
+                                           HeldStopCase{"Pathvane", true, 'D'}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A restart the unit does not acknowledge leaves the host connected: the backup goes back.
+TEST_F(FirmwareInstallTest, SivrekRestartNotAcknowledgedGetsTheFlashBack) {
+  ue::UnitDescription d = SivrekUnit(0);
+  const database_image::DatabaseImage original;
+  std::copy(original.bytes.begin(), original.bytes.end(), d.flash.begin());
+  ue::EmulatedUnit& unit = Connect(d);
+  Offer({"fw.bin"});
+  Serve("sivrek/fw.bin", SivrekFirmware(kSmallProgram, "Sivrek 2.1"));
+  ASSERT_TRUE(device_->DownloadFirmwareList());
+  unit.Inject(ue::Fault::Status(0x15).On('h'));  // NAK
+  EXPECT_FALSE(device_->InstallFirmware(0));
+  EXPECT_TRUE(MemoHas("Begär omstart..."));
+  const std::vector<uint8_t> flash = unit.Flash();
+  EXPECT_TRUE(std::equal(original.bytes.begin(), original.bytes.end(), flash.begin()));
+}
+
 TEST_F(FirmwareInstallTest, SivrekFlashWithoutValidIndexIsNotWrittenBack) {
   ue::UnitDescription d = SivrekUnit(0);
   d.restart_absence = 200ms;
