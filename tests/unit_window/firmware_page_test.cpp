@@ -228,5 +228,82 @@ TEST_F(FirmwarePageTest, AvbrytDuringTheTransferPutsTheFlashBackAndRestartsNothi
   EXPECT_TRUE(window_->HasUnit());
 }
 
+// While the installation writes the unit the window will not close and says why. "Avbryt" stays
+// enabled while stopping is safe (the transfer, after which the flash is put back) and is
+// disabled from the restart until the flash has been written back.
+TEST_F(FirmwarePageTest, ClosingIsRefusedAndAvbrytIsDisabledFromTheRestartToTheWriteBack) {
+  const std::vector<uint8_t> original = database_image::DatabaseImage().bytes;
+  ASSERT_NO_FATAL_FAILURE(ListOneFirmwareForASivrekHolding(original));
+  std::vector<std::string> messages;
+  unit_window::WindowDialogs().inform = [&messages](QWidget*, const QString& message) {
+    messages.push_back(message.toStdString());
+  };
+  // The unit holds its answer to the third page of the image until the test lets it go.
+  std::atomic<bool> holding{false};
+  std::atomic<bool> go_on{false};
+  std::atomic<bool> restarting{false};
+  std::atomic<bool> writing_back{false};
+  unit_->Model().SetHeardHandler([&, n = 0](const ue::HeardCommand& command) mutable {
+    if (command.letter == 'h') restarting = true;
+    if (command.letter == 'd' && restarting) writing_back = true;
+    if (command.letter != 'd' || ++n != 3) return;
+    holding = true;
+    for (int k = 0; k < 1000 && !go_on; ++k) std::this_thread::sleep_for(10ms);
+  });
+  AnswerConfirmation(QStringLiteral("Ja"));
+  On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
+  QAbstractButton* avbryt = Find<QAbstractButton>(QStringLiteral("Avbryt"));
+  ASSERT_NE(avbryt, nullptr);
+
+  ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+  EXPECT_TRUE(avbryt->isEnabled());
+  EXPECT_FALSE(window_->close());
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(messages, std::vector<std::string>{"Vänta tills skrivningen till enheten är klar: "
+                                               "stängs fönstret nu blir enheten halvskriven."});
+  go_on = true;
+
+  ASSERT_TRUE(WaitFor([&] { return restarting.load() && !avbryt->isEnabled(); }));
+  EXPECT_TRUE(window_->Runner().Busy());
+  EXPECT_FALSE(window_->close());
+  EXPECT_EQ(messages.size(), 2U);
+  // Still disabled once the flash is being written back.
+  ASSERT_TRUE(WaitFor([&] { return writing_back.load(); }));
+  EXPECT_FALSE(avbryt->isEnabled());
+  EXPECT_TRUE(window_->Runner().Busy());
+  ASSERT_TRUE(WaitIdle(180));
+  unit_->Model().SetHeardHandler(nullptr);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation")),
+            "Sivrek 2.1 är installerad; enheten har startat om.");
+  EXPECT_EQ(unit_->Model().FlashRange(0, static_cast<uint32_t>(original.size())), original);
+  EXPECT_TRUE(window_->close());
+}
+
+// A Pathvane unit pulled while it restarts: the page and the memo say what it may hold and that
+// the backup taken before the installation is to be restored.
+TEST_F(FirmwarePageTest, APathvanePulledDuringItsRestartIsToldAsNotWrittenBack) {
+  ue::UnitDescription d = ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent);
+  OpenWithServers(d);
+  ASSERT_TRUE(ShowPage(kPage));
+  Serve("quillon/fw.txt", "3,1,65,0,general.hex\n");
+  Serve("quillon/general.hex", firmware_test::PathvaneFirmware(0x41));
+  ClickAndWait(kPage, QStringLiteral("Hämta programvarulistan"));
+  unit_->Inject(ue::Fault::Unplug().On('D'));
+  AnswerConfirmation(QStringLiteral("Ja"));
+  On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
+  ASSERT_TRUE(WaitIdle(180));
+  const std::string holds =
+      "flashminnet har inte skrivits tillbaka efter omstarten. Enheten kan ha den nya "
+      "programvaran, men början av flashminnet håller programvarufilen i stället för enhetens "
+      "inställningar och de första fartkamerorna. Anslut enheten och återställ säkerhetskopian "
+      "som togs före installationen.";
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation")),
+            "Installationen blev inte klar: " + holds);
+  EXPECT_TRUE(window_->Memo().toPlainText().contains(
+      QString::fromStdString("Enheten försvann under programvaruinstallationen: " + holds)));
+  EXPECT_FALSE(window_->HasUnit());
+  EXPECT_EQ(Text("Anslutning"), "Enheten försvann under programvaruinstallationen: " + holds);
+}
+
 }  // namespace
 }  // namespace unit_window_test

@@ -398,7 +398,8 @@ void DatabasesPage::Install() {
                             : WithReason(QStringLiteral("De installerade områdena stämmer inte med "
                                                         "någon databas i katalogen för enheten."),
                                          areas->error));
-      });
+      },
+      UnitAccess::kWrites);
 }
 
 void DatabasesPage::CheckAreas() {

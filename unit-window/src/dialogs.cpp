@@ -18,6 +18,12 @@ Dialogs StandardDialogs() {
     box.button(QMessageBox::No)->setText(QStringLiteral("Nej"));
     return box.exec() == QMessageBox::Yes;
   };
+  dialogs.inform = [](QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("TripbookUnit"), message,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  };
   dialogs.save_file = [](QWidget* parent, const QString& caption, const QString& filter) {
     return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
   };

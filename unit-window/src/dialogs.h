@@ -1,4 +1,4 @@
-// The window's questions to the user: confirmations and file choices. They go through
+// The window's questions to the user: confirmations, messages and file choices. They go through
 // replaceable functions so that tests answer them instead of a person; by default they are
 // Qt's standard dialogs.
 #pragma once
@@ -15,6 +15,8 @@ namespace unit_window {
 struct Dialogs {
   // Yes or no to `question`.
   std::function<bool(QWidget* parent, const QString& question)> confirm;
+  // A message the user acknowledges.
+  std::function<void(QWidget* parent, const QString& message)> inform;
   // A file to write; empty when the user gave none.
   std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> save_file;
   // A file to read; empty when the user gave none.

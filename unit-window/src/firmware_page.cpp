@@ -9,6 +9,7 @@
 
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
+#include "lost_unit_text.h"
 #include "operation_runner.h"
 #include "page_controls.h"
 
@@ -40,7 +41,9 @@ struct Outcome {
   bool ok = false;
   int32_t result = 0;
   std::string error;
+  int32_t code = 0;  // Error
   bool cancelled = false;
+  bool sivrek = false;
 };
 
 }  // namespace
@@ -185,8 +188,11 @@ void FirmwarePage::Install() {
   runner_.Run(
       [&d, index, outcome] {
         d.ErrorString.clear();
+        d.Error = 0;
         outcome->ok = d.InstallFirmware(index);
         outcome->error = d.ErrorString;
+        outcome->code = d.Error;
+        outcome->sivrek = d.IsSivrek;
         // Cancelled while the unit was still connected: it never restarted.
         outcome->cancelled = d.Cancelled && d.IsConnected;
       },
@@ -197,6 +203,11 @@ void FirmwarePage::Install() {
               QStringLiteral("Installationen avbröts; enheten har kvar sin gamla programvara."));
           return;
         }
+        if (!outcome->ok && outcome->code == TPathvaneSivrek::kErrorFlashNotRestored) {
+          result_->setText(QStringLiteral("Installationen blev inte klar: ") +
+                           FlashNotRestoredText(outcome->sivrek));
+          return;
+        }
         if (!outcome->ok) {
           result_->setText(
               WithReason(QStringLiteral("Programvaran kunde inte installeras."), outcome->error));
@@ -205,7 +216,8 @@ void FirmwarePage::Install() {
         result_->setText(
             QStringLiteral("%1 är installerad; enheten har startat om.").arg(description));
         emit UnitRestarted();
-      });
+      },
+      UnitAccess::kWrites);
 }
 
 }  // namespace unit_window

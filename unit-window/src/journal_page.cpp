@@ -330,7 +330,8 @@ void JournalPage::Delete() {
         outcome_->setText(text);
         unit_.ShowMemo(text.toStdString());
         UpdateActions();
-      });
+      },
+      UnitAccess::kWrites);
 }
 
 }  // namespace unit_window

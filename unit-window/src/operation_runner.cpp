@@ -6,24 +6,43 @@
 
 #include "device/link/norcom.h"
 #include "device/pathvane_sivrek.h"
+#include "host/sleep_inhibitor.h"
+#include "platform/ui_services.h"
 
 namespace unit_window {
 
 OperationRunner::OperationRunner(TPathvaneSivrek& unit, QObject* parent)
-    : QObject(parent), unit_(unit) {}
+    : QObject(parent), unit_(unit) {
+  // Called on the operation's thread; posted in order with the operation's reports.
+  unit_.OnCancelHeld = [this, alive = alive_](bool held) {
+    platform::Ui().PostToMain([this, alive, held] {
+      if (!*alive) return;
+      cancel_held_ = held;
+      emit CancelHeldChanged(held);
+    });
+  };
+}
 
 OperationRunner::~OperationRunner() {
   *alive_ = false;
 }
 
-bool OperationRunner::Run(std::function<void()> work, std::function<void()> done) {
+bool OperationRunner::Run(std::function<void()> work, std::function<void()> done,
+                          UnitAccess access) {
   if (busy_) return false;
   busy_ = true;
+  access_ = access;
+  cancel_held_ = false;
+  if (access == UnitAccess::kWrites) {
+    awake_ = std::make_unique<host::SleepInhibitor>("TripbookUnit", "Skriver till enheten");
+  }
   emit BusyChanged(true);
   const bool was_connected = unit_.IsConnected;
   unit_.RunAsync(std::move(work), [this, alive = alive_, was_connected, done = std::move(done)] {
     if (!*alive) return;
     busy_ = false;
+    cancel_held_ = false;
+    awake_.reset();
     // A vanished unit closes the port under the operation; the device object may still
     // believe it is connected.
     const TNorcom* port = Norcom();
@@ -36,12 +55,12 @@ bool OperationRunner::Run(std::function<void()> work, std::function<void()> done
 }
 
 void OperationRunner::Cancel() {
-  if (busy_) unit_.Cancelled = true;
+  if (busy_) unit_.RequestCancel();
 }
 
 void OperationRunner::Finish() {
   if (!busy_) return;
-  unit_.Cancelled = true;
+  unit_.RequestCancel();
   QThreadPool::globalInstance()->waitForDone();
   // The operation's reports and its `done` are queued on the application object.
   for (int round = 0; busy_ && round < 10; ++round) QCoreApplication::sendPostedEvents();

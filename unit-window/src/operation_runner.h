@@ -12,7 +12,15 @@
 
 class TPathvaneSivrek;
 
+namespace host {
+class SleepInhibitor;
+}  // namespace host
+
 namespace unit_window {
+
+// Whether an operation changes what the unit holds: closing the window waits for one that
+// does, and the computer is kept from sleeping meanwhile.
+enum class UnitAccess { kReads, kWrites };
 
 // The memories of a unit opened from files instead of connected: the operations that read
 // images (Source 1) take these.
@@ -29,9 +37,17 @@ class OperationRunner : public QObject {
 
   // Starts `work` on the pool; `done` runs on the main thread afterwards. False (and nothing
   // started) while another operation runs.
-  bool Run(std::function<void()> work, std::function<void()> done);
+  bool Run(std::function<void()> work, std::function<void()> done,
+           UnitAccess access = UnitAccess::kReads);
   bool Busy() const { return busy_; }
-  // Asks the running operation to stop (Cancelled); it ends as the library ends it.
+  // An operation that writes the unit runs.
+  bool WritesUnit() const { return busy_ && access_ == UnitAccess::kWrites; }
+  // What the running operation, or else the last one, does to the unit.
+  UnitAccess Access() const { return access_; }
+  // The running operation is in a step that must not be stopped (the library's
+  // UnstoppableStep): a stop asked for now would wait for the step's end.
+  bool CancelHeld() const { return busy_ && cancel_held_; }
+  // Asks the running operation to stop; it ends as the library ends it.
   void Cancel();
   // Waits for a running operation to end and runs its `done` (closing the window).
   void Finish();
@@ -42,12 +58,18 @@ class OperationRunner : public QObject {
 
  signals:
   void BusyChanged(bool busy);
+  // The running operation entered (true) or left (false) a step that must not be stopped.
+  void CancelHeldChanged(bool held);
   // A connected unit's port went away during an operation; emitted after its `done`.
   void UnitLost();
 
  private:
   TPathvaneSivrek& unit_;
   bool busy_ = false;
+  UnitAccess access_ = UnitAccess::kReads;
+  bool cancel_held_ = false;
+  // Held while an operation that writes the unit runs.
+  std::unique_ptr<host::SleepInhibitor> awake_;
   std::optional<UnitImages> images_;
   // Cleared when the runner goes, so that a late `done` does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -15,6 +15,7 @@
 #include "file_problem_text.h"
 #include "firmware_page.h"
 #include "host/errors.h"
+#include "lost_unit_text.h"
 #include "platform/qt_progress_bar.h"
 #include "platform/qt_string_list.h"
 #include "platform/qt_text_view.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr uint8_t kMainProgram = 4;
 // Watch ticks before a port that refused a unit is tried again.
 constexpr int kRetryTicks = 5;
+const QString kWaitForWrite = QStringLiteral(
+    "Vänta tills skrivningen till enheten är klar: stängs fönstret nu blir enheten halvskriven.");
 
 void Name(QWidget* widget, const QString& name) {
   widget->setObjectName(name);
@@ -110,6 +113,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
     recording_->SetBusy(busy);
     UpdateActions();
   });
+  connect(runner_, &OperationRunner::CancelHeldChanged, this, [this] { UpdateActions(); });
   connect(runner_, &OperationRunner::UnitLost, this, &UnitWindow::Lost);
   connect(recording_, &SessionRecording::Report, this, &UnitWindow::Report);
   connect(&watch_, &QTimer::timeout, this, &UnitWindow::Watch);
@@ -136,6 +140,15 @@ UnitWindow::~UnitWindow() {
   unit_.reset();
   QCoreApplication::sendPostedEvents();
   if (port_search_) SetUsbSerialSearch(nullptr);
+}
+
+void UnitWindow::closeEvent(QCloseEvent* event) {
+  if (runner_->WritesUnit()) {
+    event->ignore();
+    WindowDialogs().inform(this, kWaitForWrite);
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void UnitWindow::Report(const QString& line) {
@@ -294,8 +307,12 @@ void UnitWindow::Lost() {
   connected_ = false;
   if (unit_->IsConnected) unit_->DirectDisconnect();
   unit_->IsConnected = false;
-  Report(QStringLiteral("Enheten försvann"));
-  ShowNoUnit();
+  const bool after_write = runner_->Access() == UnitAccess::kWrites;
+  const QString line = LostUnitText(*unit_, after_write);
+  Report(line);
+  // What the unit may hold stays in view until it is connected again.
+  ShowNoUnit(after_write && unit_->Error == TPathvaneSivrek::kErrorFlashNotRestored ? line
+                                                                                    : QString());
 }
 
 void UnitWindow::ShowNoUnit(const QString& problem) {
@@ -306,7 +323,8 @@ void UnitWindow::ShowNoUnit(const QString& problem) {
 
 void UnitWindow::UpdateActions() {
   const bool busy = runner_->Busy();
-  cancel_->setEnabled(busy);
+  // Where stopping would lose what the unit holds, the library would not stop anyway.
+  cancel_->setEnabled(busy && !runner_->CancelHeld());
   panel_->DisconnectButton()->setEnabled(!busy && HasUnit());
   panel_->OpenImageButton()->setEnabled(!busy && !connected_);
   panel_->ConnectButton()->setEnabled(!busy && !HasUnit());

@@ -3,6 +3,7 @@
 // every device operation runs through its OperationRunner.
 #pragma once
 
+#include <QCloseEvent>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
@@ -59,6 +60,10 @@ class UnitWindow : public QMainWindow {
   void AskForImages();
   // Connects now to the unit on the bus, without waiting for a replug or a retry.
   void ConnectNow();
+
+ protected:
+  // Refused, with a message saying why, while an operation writes the unit.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void StartConnect();
