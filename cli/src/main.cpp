@@ -2,7 +2,6 @@
 // command line, with progress, readable output and JSON output.
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -10,15 +9,10 @@
 
 #include "command.h"
 #include "errors.h"
+#include "interrupts.h"
 #include "session.h"
 
 namespace {
-
-void OnInterrupt(int) {
-  cli::g_interrupted = 1;
-  // A second Ctrl-C ends the program at once.
-  std::signal(SIGINT, SIG_DFL);
-}
 
 void AddGlobalOptions(CLI::App& app, cli::GlobalOptions& options) {
   host::AddPortOptions(app, options.connection);
@@ -85,7 +79,7 @@ int main(int argc, char** argv) {
   }
   if (selected == nullptr) return cli::kExitUsage;
 
-  std::signal(SIGINT, OnInterrupt);
+  cli::CatchInterrupts();
   cli::Session session(options);
   try {
     selected->Run(session);

@@ -6,11 +6,10 @@
 #include <utility>
 
 #include "errors.h"
+#include "host/sleep_inhibitor.h"
+#include "interrupts.h"
 
 namespace cli {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
 namespace {
 
 constexpr int kPumpSliceMs = 50;
@@ -36,6 +35,8 @@ Session::Session(GlobalOptions options)
   device_->Status = &status_;
   device_->Bar = &bar_;
   device_->MainProgram = static_cast<uint8_t>(options_.main_program);
+  // On the operation's thread: the handlers must know at once.
+  device_->OnCancelHeld = [](bool held) { HoldInterrupts(held); };
 }
 
 Session::~Session() {
@@ -60,27 +61,40 @@ void Session::PrintFields(const nlohmann::ordered_json& fields) {
 }
 
 bool Session::Run(const std::function<bool()>& operation) {
-  if (g_interrupted != 0) throw CommandFailure("cancelled");
+  if (Interrupted()) throw CommandFailure("cancelled");
   bool result = false;
   bool done = false;
   device_->RunAsync([&operation, &result] { result = operation(); }, [&done] { done = true; });
-  bool cancelling = false;
+  bool asked = false;  // the stop has been asked for
+  bool held = false;   // and had to wait for a step that must not be stopped
+  auto say = [this](const char* line) {
+    stderr_line_.EndBar();
+    std::fprintf(stderr, "%s\n", line);
+  };
   while (!ui_.PumpUntil([&done] { return done; }, kPumpSliceMs)) {
-    if (g_interrupted != 0 && !cancelling) {
-      cancelling = true;
-      device_->Cancelled = true;
-      stderr_line_.EndBar();
-      std::fprintf(stderr, "cancelling...\n");
-    }
+    if (!Interrupted() || asked) continue;
+    asked = true;
+    device_->RequestCancel();
+    held = device_->CancelHeld();
+    say(held ? "the unit must not be stopped now: it is restarting with its new firmware and its "
+               "flash is still to be written back; it stops once that is done"
+             : "cancelling...");
   }
   // The worker wrote `result` before OnDone was posted; the pool is idle again.
   ui_.WaitPoolIdle();
   stderr_line_.EndBar();
-  if (cancelling) {
+  if (asked && held && result) {
+    say("the operation was done before it could be stopped");
+  } else if (asked) {
     throw CommandFailure(device_->ErrorString.empty() ? "cancelled"
                                                       : "cancelled: " + device_->ErrorString);
   }
   return result;
+}
+
+bool Session::RunWrite(const std::function<bool()>& operation, const std::string& why) {
+  const host::SleepInhibitor awake("tripbook-unit", why);
+  return Run(operation);
 }
 
 void Session::OpenUnit(bool offline_allowed, bool ignore_old_errors) {

@@ -2,7 +2,6 @@
 // hooks, the global options, the unit (connected or described offline) and the output.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,9 +31,6 @@ struct GlobalOptions {
   std::vector<std::string> arguments;  // the command line, for the trace's header
 };
 
-// Set by the SIGINT handler; the session turns it into Cancelled.
-extern volatile std::sig_atomic_t g_interrupted;
-
 class Session {
  public:
   explicit Session(GlobalOptions options);
@@ -55,10 +51,15 @@ class Session {
   void PrintFields(const nlohmann::ordered_json& fields);
 
   // Runs `operation` on the worker pool through RunAsync and pumps the main thread until its
-  // OnDone has run; Ctrl-C meanwhile sets Cancelled. Returns the operation's result (false when
-  // it raised an error, which RunAsync reports in Error and ErrorString). A cancelled operation
-  // ends the command as a failure.
+  // OnDone has run; an interrupt meanwhile asks it to stop (RequestCancel: during a step that
+  // must not be stopped the stop waits, and the terminal says so). Returns the operation's
+  // result (false when it raised an error, which RunAsync reports in Error and ErrorString). An
+  // operation that stopped ends the command as a failure; one that ended before the stop could
+  // take effect is reported as done.
   bool Run(const std::function<bool()>& operation);
+  // The same for an operation that writes the unit: the computer is kept from sleeping while
+  // it runs (host::SleepInhibitor).
+  bool RunWrite(const std::function<bool()>& operation, const std::string& why);
 
   // Makes the unit ready: described from --sivrek-type/--pathvane-id when given (only for
   // commands that work offline), else connected (Connect for all three kinds).

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "database_image.h"
 #include "firmware_images.h"
+#include "private_system_bus.h"
 #include "server_fixture.h"
 
 namespace cli_test {
@@ -121,6 +123,68 @@ TEST_F(FirmwareCommandTest, InstallRestartsTheUnitAndRestoresItsFlash) {
       << json.dump();
   EXPECT_EQ(unit.Model().FlashRange(0, static_cast<uint32_t>(original.size())), original);
 }
+
+// Interrupts during the restart wait until the flash has been written back; the terminal says
+// so, and the installation ends as done. The computer is kept from sleeping meanwhile (the
+// logind stand-in on the test's own system bus records it).
+struct HeldInterruptCase {
+  const char* name;
+  std::vector<int> signals;  // sent one after the other once the unit restarts
+};
+
+void PrintTo(const HeldInterruptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HeldInterruptTest : public FirmwareCommandTest,
+                          public ::testing::WithParamInterface<HeldInterruptCase> {};
+
+TEST_P(HeldInterruptTest, WaitsUntilTheFlashIsWrittenBack) {
+  test_support::PrivateSystemBus bus(true);
+  ASSERT_TRUE(bus.Started());
+  ue::UnitDescription d = firmware_test::SivrekUnit(0);
+  d.restart_absence = 300ms;
+  const std::vector<uint8_t> original = database_image::DatabaseImage().bytes;
+  std::copy(original.begin(), original.end(), d.flash.begin());
+  ue::EmulatedUnit& unit = Plug(d);
+  Offer({"fw.bin"});
+  Serve("sivrek/fw.bin", SivrekFirmware(firmware_test::kSmallProgram, "Sivrek 2.1"));
+  ChildProcess child(UnitArguments(WithServers({"firmware-install", "0"})));
+  const bool restarting = child.ReadUntil(
+      [&unit] {
+        for (const ue::HeardCommand& c : unit.Heard()) {
+          if (c.letter == 'h') return true;
+        }
+        return false;
+      },
+      60000);
+  ASSERT_TRUE(restarting);
+  for (int signal_number : GetParam().signals) child.Signal(signal_number);
+  const Finished run = child.Wait(120000);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("the unit must not be stopped now: it is restarting with its new "
+                         "firmware and its flash is still to be written back; it stops once "
+                         "that is done\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("the operation was done before it could be stopped\n"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "installed: Sivrek 2.1\n");
+  EXPECT_EQ(unit.Model().Restarts(), 2U);
+  EXPECT_EQ(unit.Model().FlashRange(0, static_cast<uint32_t>(original.size())), original);
+  // One inhibitor, for the installation only, let go by the end.
+  EXPECT_TRUE(bus.WaitAllReleased());
+  const std::vector<test_support::InhibitCall> calls = bus.Calls();
+  ASSERT_EQ(calls.size(), 1U);
+  EXPECT_EQ(calls[0].what, "sleep:shutdown");
+  EXPECT_EQ(calls[0].mode, "block");
+  EXPECT_EQ(calls[0].who, "tripbook-unit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, HeldInterruptTest,
+                         ::testing::Values(HeldInterruptCase{"CtrlCTwice", {SIGINT, SIGINT}},
+                                           HeldInterruptCase{"Sigterm", {SIGTERM}}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct OptionCase {
   const char* name;

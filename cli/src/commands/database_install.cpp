@@ -41,7 +41,8 @@ class DatabaseInstallCommand : public Command {
     const bool keep = keep_positions_;
     d.ErrorString.clear();
     const bool ok =
-        session.Run([&d, index, keep, slots] { return d.InstallDatabase(index, keep, slots); });
+        session.RunWrite([&d, index, keep, slots] { return d.InstallDatabase(index, keep, slots); },
+                         "Installing a database into the unit");
     nlohmann::ordered_json& r = session.Result();
     r["ok"] = ok;
     r["message"] = ok ? "" : d.ErrorString;

@@ -27,7 +27,8 @@ class FirmwareInstallCommand : public Command {
     DownloadFirmwareListOrFail(session);
     CheckListIndex(index, d.NumFW, "firmware-list");
     const std::string description = d.FirmwareList[static_cast<std::size_t>(index)].Description;
-    const bool ok = session.Run([&d, index] { return d.InstallFirmware(index); });
+    const bool ok = session.RunWrite([&d, index] { return d.InstallFirmware(index); },
+                                     "Installing firmware into the unit");
     nlohmann::ordered_json& r = session.Result();
     r["ok"] = ok;
     r["message"] = ok ? "" : d.ErrorString;

@@ -17,7 +17,7 @@ class JournalDeleteCommand : public Command {
     session.OpenUnit(false);
     TPathvaneSivrek& d = session.Device();
     if (!d.IsTripbook) throw CommandFailure("this unit keeps no journal");
-    if (!session.Run([&d] { return d.DeleteTripbookData(); })) {
+    if (!session.RunWrite([&d] { return d.DeleteTripbookData(); }, "Emptying the unit's journal")) {
       session.Fail("the journal could not be emptied");
     }
     session.Result()["ok"] = true;

@@ -31,10 +31,12 @@ class WriteFlashCommand : public Command {
                            std::to_string(d.flashsize) + " bytes)");
     }
     const bool verify = verify_;
-    const bool ok = session.Run([&d, &data, address, verify] {
-      return d.ProgramFlash(static_cast<int32_t>(address), static_cast<int32_t>(data.size()),
-                            data.data(), verify);
-    });
+    const bool ok = session.RunWrite(
+        [&d, &data, address, verify] {
+          return d.ProgramFlash(static_cast<int32_t>(address), static_cast<int32_t>(data.size()),
+                                data.data(), verify);
+        },
+        "Writing the unit's flash");
     if (!ok) session.Fail("the flash could not be programmed");
     session.Result() = {{"ok", true}, {"message", ""}, {"bytes", data.size()}};
     session.Print("programmed " + std::to_string(data.size()) + " bytes at " +
