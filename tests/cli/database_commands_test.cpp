@@ -13,6 +13,7 @@
 #include "server_fixture.h"
 #include "sivrek_image.h"
 #include "test_zip.h"
+#include "unit_emulator/sample_unit.h"
 
 namespace cli_test {
 namespace {
@@ -91,6 +92,33 @@ TEST_F(DatabaseCommandTest, InstallKeepsThePersonalPositionsAndReservesSlots) {
   EXPECT_EQ(positions["positions"][1]["country"], "fo");
   const std::vector<uint8_t> reserved = unit_->Model().FlashRange(kCamEnd + 20, 100);
   EXPECT_TRUE(std::all_of(reserved.begin(), reserved.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+// A database image has no journal area of its own; installed on a journal unit, the unit's
+// journal area stays in its flash index and the journal reads as before.
+TEST_F(DatabaseCommandTest, InstallOnAJournalUnitKeepsTheJournal) {
+  const ue::UnitDescription unit = ue::SampleJournalUnit(ue::UnitKind::kSivrek32Mbit);
+  Serve("sivrek.txt", CatalogueFor(unit));
+  Plug(unit);
+  auto journal_area = [](const nlohmann::json& map) {
+    for (const nlohmann::json& area : map["areas"]) {
+      if (area["type"] == static_cast<int>(FlashAreaType::Log)) return area;
+    }
+    return nlohmann::json();
+  };
+  const nlohmann::json map_before = JsonOnUnit({"flash-map"});
+  const nlohmann::json trips_before = JsonOnUnit({"journal"});
+  ASSERT_FALSE(journal_area(map_before).is_null()) << map_before.dump();
+  ASSERT_FALSE(trips_before["trips"].empty()) << trips_before.dump();
+
+  const nlohmann::json installed = JsonWithServers({"database-install", "0", "--keep-positions"});
+  ASSERT_EQ(installed["ok"], true) << installed.dump();
+
+  const nlohmann::json map_after = JsonOnUnit({"flash-map"});
+  EXPECT_EQ(journal_area(map_after)["start"], journal_area(map_before)["start"]);
+  EXPECT_EQ(journal_area(map_after)["stop"], journal_area(map_before)["stop"]);
+  EXPECT_EQ(journal_area(map_after)["records"], journal_area(map_before)["records"]);
+  EXPECT_EQ(JsonOnUnit({"journal"})["trips"], trips_before["trips"]);
 }
 
 TEST_F(DatabaseCommandTest, ReserveThatIsNotANumberIsAUsageError) {

@@ -547,7 +547,8 @@ class TPathvaneSivrek {
   bool DatabaseInfo(int32_t StringIndex);
   // Whether the areas in the connected Sivrek unit's flash index are those that a "DB" line of
   // the catalogue made for the unit (options and firmware version, format up to 6.2) requires:
-  // every required area type present and, unless Relaxed, no other type. Pathvane units pass.
+  // every required area type present and, unless Relaxed, no other type (the unit's journal
+  // area, which installations keep, is not counted as another). Pathvane units pass.
   // False when not connected, when the catalogue or the index cannot be loaded (ErrorString
   // says why) or when no line fits; a line with a pair that is not hexadecimal raises
   // ConvertError (installed_areas.cpp).
@@ -599,6 +600,12 @@ class TPathvaneSivrek {
   bool InstallSivrekDatabase(DatabaseListStruct& entry, bool IncludePersonalCams,
                              uint16_t PersonalCams);
   bool InstallPathvaneDatabase(DatabaseListStruct& entry, bool IncludePersonalCams);
+  // The journal area of the connected unit's own flash index (none when the index is not valid
+  // or has no journal); false when the index cannot be read.
+  bool ReadUnitJournalArea(std::optional<MapDataStruct>& journal);
+  // Puts `journal` into the image's flash index in place of any journal area of its own; false
+  // when the index has no entry left for it or the result is not a valid index.
+  bool CarryJournalArea(std::span<uint8_t> image, const MapDataStruct& journal);
 
   platform::Stopwatch FBarSW;  // time since the last progress update passed on
   // Unstoppable steps running, and a stop asked for during them (cancel_requests.cpp).

@@ -2,10 +2,14 @@
 // personal positions, they are written into it, the Sivrek EEPROM learns the database date and
 // the number of personal positions, and the image is programmed from flash address 0.
 //
+// A database image's flash index describes the database only; the unit's own journal area is
+// carried into it where the unit has it, so that the unit keeps finding its journal.
+//
 // Every refusal that can be known from the image alone (size, damage) comes before the unit is
 // written to, and a grown image keeps its TopAddress and memsize up to date, so that installing
 // the same entry again programs all of it.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "device/base/record_bytes.h"
@@ -117,6 +121,19 @@ bool TPathvaneSivrek::InstallSivrekDatabase(DatabaseListStruct& entry, bool Incl
     }
   }
   if (flashsize < top) return RefuseInstall(*this, database_texts::TooLarge(top, flashsize));
+
+  // The unit's journal stays where it is, above the database, and stays in the index.
+  std::optional<MapDataStruct> journal;
+  if (!ReadUnitJournalArea(journal)) return false;
+  if (journal) {
+    // The index wants a free byte below the journal.
+    if (top >= journal->Start) {
+      return RefuseInstall(*this, database_texts::TooLarge(top, journal->Start - 1));
+    }
+    if (!CarryJournalArea(image, *journal)) {
+      return RefuseInstall(*this, database_texts::kNoIndexEntryForJournal);
+    }
+  }
 
   if (!LoadSivrekEE(true)) return false;
   const EEPROM_data loaded = SivrekEE;

@@ -19,6 +19,8 @@ inline constexpr const char* kDamaged = "Databasen är skadad, internt fel, fel:
 inline constexpr const char* kDated = "Databasen är daterad: ";
 inline constexpr const char* kProgramming = "Programmerar...";
 inline constexpr const char* kNotDownloaded = "Databasen är inte nedladdad";
+inline constexpr const char* kNoIndexEntryForJournal =
+    "Databasens flashindex har ingen plats kvar för enhetens körjournal";
 inline constexpr const char* kBadStringIndex = "Bad StringIndex";
 inline constexpr const char* kSpeedCameras = "Fartkameror";
 

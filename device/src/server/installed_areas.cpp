@@ -11,6 +11,7 @@ namespace {
 
 // The seven hexadecimal bytes and the blank in front of the database name.
 constexpr std::size_t kHeaderLength = 15;
+constexpr auto kJournal = static_cast<uint8_t>(FlashAreaType::Log);
 
 }  // namespace
 
@@ -47,7 +48,8 @@ bool TPathvaneSivrek::VerifyInstalledMemoryAreas(bool Relaxed) {
     for (const FlashMapEntry& entry : SivrekFlashMap) {
       if (!entry.MapData.InUse) continue;
       installed[entry.AreaType] = 1;
-      if (required[entry.AreaType] == 0) only_required = false;
+      // The journal is the unit's own, kept by every installation, not an area of a database.
+      if (required[entry.AreaType] == 0 && entry.AreaType != kJournal) only_required = false;
     }
     bool all_present = true;
     for (std::size_t type = 0; type < required.size(); ++type) {

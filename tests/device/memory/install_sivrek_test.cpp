@@ -321,6 +321,83 @@ TEST_F(InstallSivrekTest, EntriesThatCannotBeInstalled) {
   EXPECT_EQ(Letters(), "");
 }
 
+// The unit's own journal area and its points survive any database: the database's index gets
+// the unit's journal area in place of its own (if it has one), and a database that would reach
+// into the journal is refused before anything is written.
+constexpr uint32_t kUnitJournalStart = 0x100000;
+constexpr uint32_t kUnitJournalStop = 0x10FFFF;
+constexpr uint32_t kUnitJournalRecords = 2978;
+
+struct JournalCase {
+  const char* name;
+  std::vector<uint8_t> image;  // the database
+  uint32_t top;
+  bool installed;
+  std::string memo;  // the last memo line
+};
+
+class InstallOnJournalUnitTest : public InstallSivrekTest,
+                                 public ::testing::WithParamInterface<JournalCase> {};
+
+TEST_P(InstallOnJournalUnitTest, TheUnitsJournalAreaAndItsPointsStay) {
+  ue::UnitDescription d = ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.cam = true}, 1, 9);
+  SivrekImage old(kUnitJournalStop + 1, 0xFF);
+  old.Area(FlashAreaType::Cam, 0x400, 0x4FF, 0)
+      .Area(FlashAreaType::Log, kUnitJournalStart, kUnitJournalStop, kUnitJournalRecords);
+  old.Pattern(kUnitJournalStart, kUnitJournalStop - kUnitJournalStart + 1, 9);
+  std::copy(old.bytes.begin(), old.bytes.end(), d.flash.begin());
+  ue::EmulatedUnit& unit = ConnectTo(std::move(d));
+  const std::vector<uint8_t> eeprom = unit.Eeprom();
+  const std::vector<uint8_t> before = unit.Flash();
+
+  Offer(Device(), Downloaded(GetParam().image, GetParam().top));
+  EXPECT_EQ(Device().InstallDatabase(0, false, 0), GetParam().installed) << Device().ErrorString;
+  EXPECT_EQ(memo_.lines.back(), GetParam().memo);
+  const std::vector<uint8_t> after = unit.Flash();
+  // The journal's points are where they were.
+  EXPECT_TRUE(std::equal(before.begin() + kUnitJournalStart, before.begin() + kUnitJournalStop + 1,
+                         after.begin() + kUnitJournalStart));
+  if (!GetParam().installed) {
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(unit.Eeprom(), eeprom);
+    return;
+  }
+  // The unit's index: the database's areas and the unit's journal area.
+  ASSERT_TRUE(Device().LoadSivrekFlashMap(1, after)) << Device().ErrorString;
+  const MapDataStruct& log = Device().SivrekFlashRecord.Log;
+  EXPECT_TRUE(log.InUse);
+  EXPECT_EQ(log.Start, kUnitJournalStart);
+  EXPECT_EQ(log.Stop, kUnitJournalStop);
+  EXPECT_EQ(log.Records, kUnitJournalRecords);
+  EXPECT_EQ(Device().SivrekFlashRecord.Cam.Records, kCameras);
+  EXPECT_TRUE(Device().SivrekFlashRecord.Stolen.InUse);
+}
+
+SivrekImage DatabaseWithJournalArea(uint32_t start, uint32_t stop) {
+  SivrekImage image = Database();
+  image.Area(FlashAreaType::Log, start, stop, 100);
+  return image;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journal, InstallOnJournalUnitTest,
+    ::testing::Values(JournalCase{"DatabaseWithoutJournalArea", Database().bytes, kTop, true,
+                                  "Programmerar..."},
+                      JournalCase{"DatabaseWithAJournalAreaElsewhere",
+                                  DatabaseWithJournalArea(0x200000, 0x20FFFF).bytes, kTop, true,
+                                  "Programmerar..."},
+                      JournalCase{"DatabaseReachingIntoTheJournal",
+                                  [] {
+                                    std::vector<uint8_t> image = Database().bytes;
+                                    image.resize(kUnitJournalStart + 1, 0x5A);
+                                    return image;
+                                  }(),
+                                  kUnitJournalStart + 1, false,
+                                  "Databasen ryms inte i minnet, databasens storlek: " +
+                                      std::to_string(kUnitJournalStart + 1) +
+                                      " tillgängligt: " + std::to_string(kUnitJournalStart - 1)}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST_F(InstallSivrekTest, InstallingTheSameEntryTwiceProgramsTheWholeGrownImage) {
   ue::EmulatedUnit& unit = Connect();
   Offer(Device(), Downloaded(Database().bytes, kTop));

@@ -79,6 +79,7 @@ const AreaCase kAreaCases[] = {
     {"OtherOrderStrict", {4, 1, 0}, Db("0602", kUnit, " 000104"), false, true},
     {"ExtraAreaStrict", {0, 1, 2, 4}, Db("0602", kUnit, " 000104"), false, false},
     {"ExtraAreaRelaxed", {0, 1, 2, 4}, Db("0602", kUnit, " 000104"), true, true},
+    {"JournalNotNamedByTheLineStrict", {0, 1, 4}, Db("0602", kUnit, " 0004"), false, true},
     {"MissingAreaStrict", {0, 1}, Db("0602", kUnit, " 000104"), false, false},
     {"MissingAreaRelaxed", {0, 1}, Db("0602", kUnit, " 000104"), true, false},
     {"LowerCaseHexArea", {0, 10}, Db("0602", kUnit, " 000a"), false, true},
