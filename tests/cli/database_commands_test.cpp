@@ -10,6 +10,7 @@
 #include "database_scenario.h"
 #include "device/base/little_endian.h"
 #include "position_images.h"
+#include "private_system_bus.h"
 #include "server_fixture.h"
 #include "sivrek_image.h"
 #include "test_zip.h"
@@ -95,8 +96,11 @@ TEST_F(DatabaseCommandTest, InstallKeepsThePersonalPositionsAndReservesSlots) {
 }
 
 // A database image has no journal area of its own; installed on a journal unit, the unit's
-// journal area stays in its flash index and the journal reads as before.
+// journal area stays in its flash index and the journal reads as before. Only the installation
+// keeps the computer awake (the logind stand-in on the test's own system bus counts).
 TEST_F(DatabaseCommandTest, InstallOnAJournalUnitKeepsTheJournal) {
+  test_support::PrivateSystemBus bus(true);
+  ASSERT_TRUE(bus.Started());
   const ue::UnitDescription unit = ue::SampleJournalUnit(ue::UnitKind::kSivrek32Mbit);
   Serve("sivrek.txt", CatalogueFor(unit));
   Plug(unit);
@@ -119,6 +123,9 @@ TEST_F(DatabaseCommandTest, InstallOnAJournalUnitKeepsTheJournal) {
   EXPECT_EQ(journal_area(map_after)["stop"], journal_area(map_before)["stop"]);
   EXPECT_EQ(journal_area(map_after)["records"], journal_area(map_before)["records"]);
   EXPECT_EQ(JsonOnUnit({"journal"})["trips"], trips_before["trips"]);
+  // The computer was kept awake for the installation alone.
+  EXPECT_TRUE(bus.WaitAllReleased());
+  EXPECT_EQ(bus.Calls().size(), 1U);
 }
 
 TEST_F(DatabaseCommandTest, ReserveThatIsNotANumberIsAUsageError) {

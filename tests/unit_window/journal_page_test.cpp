@@ -14,6 +14,7 @@
 #include "journal_scenarios.h"
 #include "journal_units.h"
 #include "platform/qt_string_list.h"
+#include "private_system_bus.h"
 #include "trip_map.h"
 #include "unit_window_fixture.h"
 
@@ -257,6 +258,37 @@ TEST_F(JournalPageTest, DeleteAsksFirstAndEmptiesTheJournal) {
   Download();
   EXPECT_EQ(Page().Result(), -3);
   EXPECT_EQ(Table().rowCount(), 0);
+}
+
+// Emptying the journal writes the unit: the computer is kept from sleeping while the unit hears
+// it (the logind stand-in on the test's own system bus records the inhibitor), and let go
+// afterwards; reading the journal asks for nothing.
+TEST_F(JournalPageTest, OnlyTheWriteKeepsTheComputerAwake) {
+  test_support::PrivateSystemBus bus(true);
+  ASSERT_TRUE(bus.Started());
+  OpenOn(PathvaneJournalUnit());
+  Download();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(bus.Calls().empty());
+
+  std::atomic<bool> held_while_heard{false};
+  unit_->Model().SetHeardHandler([&](const ue::HeardCommand&) {
+    const std::vector<test_support::InhibitCall> calls = bus.Calls();
+    if (calls.size() == 1 && !calls[0].released) held_while_heard = true;
+  });
+  unit_window::WindowDialogs().confirm = [](QWidget*, const QString&) { return true; };
+  Click(QStringLiteral("Töm körjournalen"));
+  ASSERT_TRUE(WaitIdle());
+  unit_->Model().SetHeardHandler(nullptr);
+  unit_window::UseStandardDialogs();
+  EXPECT_EQ(PathvaneTripCount(unit_->Eeprom()), 0);
+  EXPECT_TRUE(held_while_heard);
+  EXPECT_TRUE(bus.WaitAllReleased());
+  const std::vector<test_support::InhibitCall> calls = bus.Calls();
+  ASSERT_EQ(calls.size(), 1U);
+  EXPECT_EQ(calls[0].what, "sleep:shutdown");
+  EXPECT_EQ(calls[0].who, "TripbookUnit");
+  EXPECT_EQ(calls[0].mode, "block");
 }
 
 }  // namespace
