@@ -1,4 +1,4 @@
-// Status, progress and background work. The display hooks belong to the main
+// Status, progress, background work and stopping. The display hooks belong to the main
 // thread: called there, an operation touches its hook at once; called on any
 // other thread, it posts a closure that copies the values and reads the hook
 // again when it runs, doing nothing if the hook has become null meanwhile.
@@ -100,4 +100,38 @@ void TPathvaneSivrek::RestoreVisual() {
   Bar = BarT;
   Memo = MemoT;
   Status = StatusT;
+}
+
+// Stopping an operation: Cancelled, and the steps during which a stop must wait.
+void TPathvaneSivrek::RequestCancel() {
+  const std::lock_guard<std::mutex> lock(FCancelLock);
+  if (FHeldSteps.load() > 0) {
+    FCancelPending = true;
+  } else {
+    Cancelled = true;
+  }
+}
+
+TPathvaneSivrek::UnstoppableStep::UnstoppableStep(TPathvaneSivrek& device) : device_(device) {
+  bool first = false;
+  {
+    const std::lock_guard<std::mutex> lock(device_.FCancelLock);
+    first = device_.FHeldSteps.fetch_add(1) == 0;
+    if (first) device_.FCancelPending = device_.Cancelled.exchange(false);
+  }
+  if (first && device_.OnCancelHeld) device_.OnCancelHeld(true);
+}
+
+TPathvaneSivrek::UnstoppableStep::~UnstoppableStep() {
+  bool last = false;
+  {
+    const std::lock_guard<std::mutex> lock(device_.FCancelLock);
+    last = device_.FHeldSteps.fetch_sub(1) == 1;
+    if (last) {
+      // The stop the step did not act on now takes effect, and the caller sees it.
+      if (device_.FCancelPending) device_.Cancelled = true;
+      device_.FCancelPending = false;
+    }
+  }
+  if (last && device_.OnCancelHeld) device_.OnCancelHeld(false);
 }

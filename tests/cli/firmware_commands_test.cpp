@@ -186,6 +186,23 @@ INSTANTIATE_TEST_SUITE_P(Cli, HeldInterruptTest,
                                            HeldInterruptCase{"Sigterm", {SIGTERM}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A Pathvane pulled while it restarts: the one line says what the unit holds and what to do.
+TEST_F(FirmwareCommandTest, UnitPulledDuringTheRestartSaysTheFlashWasNotWrittenBack) {
+  ue::EmulatedUnit& unit = Plug(ue::UnitKind::kPathvaneCurrent);
+  Serve("quillon/fw.txt", "3,1,65,0,general.hex\n");
+  Serve("quillon/general.hex", firmware_test::PathvaneFirmware(0x41));
+  unit.Inject(ue::Fault::Unplug().On('D'));
+  const Finished run = RunWithServers({"firmware-install", "0"});
+  EXPECT_EQ(run.status, 1);
+  const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+  EXPECT_EQ(last,
+            "tripbook-unit firmware-install: the unit's flash was not written back after the "
+            "restart: the start of its flash holds the firmware image instead of its settings "
+            "and first speed cameras; connect the unit and restore the backup taken before the "
+            "installation\n")
+      << run.err;
+}
+
 struct OptionCase {
   const char* name;
   std::vector<std::string> options;

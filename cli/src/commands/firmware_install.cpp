@@ -33,6 +33,15 @@ class FirmwareInstallCommand : public Command {
     r["ok"] = ok;
     r["message"] = ok ? "" : d.ErrorString;
     r["lines"] = session.Memo().lines;
+    if (!ok && d.Error == TPathvaneSivrek::kErrorFlashNotRestored) {
+      throw CommandFailure(
+          std::string("the unit's flash was not written back after the restart: the start of its "
+                      "flash holds the firmware image instead of ") +
+          (d.IsSivrek ? "its flash index and database, so the unit finds neither its database, "
+                        "its personal positions nor its journal"
+                      : "its settings and first speed cameras") +
+          "; connect the unit and restore the backup taken before the installation");
+    }
     if (!ok) session.Fail("the firmware could not be installed");
     session.Print("installed: " + description);
   }

@@ -106,7 +106,7 @@ class TPathvaneSivrek {
   void HideVisual();
   void RestoreVisual();
 
-  // --- Stopping an operation (cancel_requests.cpp). Some steps must not be stopped once begun:
+  // --- Stopping an operation (reporting.cpp). Some steps must not be stopped once begun:
   // a firmware installation from the moment the image lies in the unit's data flash until that
   // flash is written back and the unit restarted. While such a step runs, a stop asked for waits
   // and takes effect (Cancelled) when the step ends.
@@ -608,7 +608,7 @@ class TPathvaneSivrek {
   bool CarryJournalArea(std::span<uint8_t> image, const MapDataStruct& journal);
 
   platform::Stopwatch FBarSW;  // time since the last progress update passed on
-  // Unstoppable steps running, and a stop asked for during them (cancel_requests.cpp).
+  // Unstoppable steps running, and a stop asked for during them (reporting.cpp).
   std::mutex FCancelLock;
   std::atomic<int> FHeldSteps{0};
   bool FCancelPending = false;
