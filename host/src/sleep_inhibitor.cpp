@@ -21,7 +21,7 @@ int Inhibit(const std::string& who, const std::string& why) {
   if (sd_bus_open_system(&bus) < 0) return -1;
   sd_bus_message* call = nullptr;
   sd_bus_message* reply = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, which is a C compound literal
   int fd = -1;
   if (sd_bus_message_new_method_call(bus, &call, kLogind, kLogindPath, kManager, "Inhibit") >= 0 &&
       sd_bus_message_append(call, "ssss", "sleep:shutdown", who.c_str(), why.c_str(), "block") >=

@@ -20,6 +20,17 @@ using firmware_test::SivrekFirmware;
 
 class FirmwareCommandTest : public ServerUnitTest {
  protected:
+  // A Sivrek unit holding a database with a valid index (so that the backup is written back),
+  // and "Sivrek 2.1" offered for it; `original` is the database.
+  ue::EmulatedUnit& PlugSivrekWithFirmwareOffered(const std::vector<uint8_t>& original) {
+    ue::UnitDescription d = firmware_test::SivrekUnit(0);
+    d.restart_absence = 300ms;
+    std::copy(original.begin(), original.end(), d.flash.begin());
+    ue::EmulatedUnit& unit = Plug(d);
+    Offer({"fw.bin"});
+    Serve("sivrek/fw.bin", SivrekFirmware(firmware_test::kSmallProgram, "Sivrek 2.1"));
+    return unit;
+  }
   // The service's answer to ListSivrekFirmware.
   void Offer(const std::vector<std::string>& names) {
     nlohmann::json list = nlohmann::json::array();
@@ -107,14 +118,8 @@ TEST_F(FirmwareCommandTest, NothingOffered) {
 }
 
 TEST_F(FirmwareCommandTest, InstallRestartsTheUnitAndRestoresItsFlash) {
-  ue::UnitDescription d = firmware_test::SivrekUnit(0);
-  d.restart_absence = 300ms;
-  // A database with a valid index, so that the backup is written back.
   const std::vector<uint8_t> original = database_image::DatabaseImage().bytes;
-  std::copy(original.begin(), original.end(), d.flash.begin());
-  ue::EmulatedUnit& unit = Plug(d);
-  Offer({"fw.bin"});
-  Serve("sivrek/fw.bin", SivrekFirmware(firmware_test::kSmallProgram, "Sivrek 2.1"));
+  ue::EmulatedUnit& unit = PlugSivrekWithFirmwareOffered(original);
   const nlohmann::json json = JsonWithServers({"firmware-install", "0"});
   EXPECT_EQ(json["ok"], true) << json.dump();
   EXPECT_EQ(unit.Model().Restarts(), 2U);
@@ -142,13 +147,8 @@ class HeldInterruptTest : public FirmwareCommandTest,
 TEST_P(HeldInterruptTest, WaitsUntilTheFlashIsWrittenBack) {
   test_support::PrivateSystemBus bus(true);
   ASSERT_TRUE(bus.Started());
-  ue::UnitDescription d = firmware_test::SivrekUnit(0);
-  d.restart_absence = 300ms;
   const std::vector<uint8_t> original = database_image::DatabaseImage().bytes;
-  std::copy(original.begin(), original.end(), d.flash.begin());
-  ue::EmulatedUnit& unit = Plug(d);
-  Offer({"fw.bin"});
-  Serve("sivrek/fw.bin", SivrekFirmware(firmware_test::kSmallProgram, "Sivrek 2.1"));
+  ue::EmulatedUnit& unit = PlugSivrekWithFirmwareOffered(original);
   ChildProcess child(UnitArguments(WithServers({"firmware-install", "0"})));
   const bool restarting = child.ReadUntil(
       [&unit] {
@@ -176,8 +176,7 @@ TEST_P(HeldInterruptTest, WaitsUntilTheFlashIsWrittenBack) {
   EXPECT_TRUE(bus.WaitAllReleased());
   const std::vector<test_support::InhibitCall> calls = bus.Calls();
   ASSERT_EQ(calls.size(), 1U);
-  EXPECT_EQ(calls[0].what, "sleep:shutdown");
-  EXPECT_EQ(calls[0].mode, "block");
+  EXPECT_TRUE(test_support::BlocksSleepAndShutdown(calls[0]));
   EXPECT_EQ(calls[0].who, "tripbook-unit");
 }
 

@@ -45,9 +45,8 @@ TEST_P(InhibitorTest, HeldAroundWritesOnly) {
   const std::vector<test_support::InhibitCall> calls = bus.Calls();
   ASSERT_EQ(calls.size(), GetParam().inhibitors);
   for (const test_support::InhibitCall& call : calls) {
-    EXPECT_EQ(call.what, "sleep:shutdown");
+    EXPECT_TRUE(test_support::BlocksSleepAndShutdown(call));
     EXPECT_EQ(call.who, "tripbook-unit");
-    EXPECT_EQ(call.mode, "block");
     EXPECT_FALSE(call.why.empty());
   }
 }

@@ -23,10 +23,9 @@ TEST(SleepInhibitorTest, HeldAsLogindExpectsAndReleasedWithTheObject) {
   EXPECT_TRUE(inhibitor->Held());
   std::vector<test_support::InhibitCall> calls = bus.Calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].what, "sleep:shutdown");
+  EXPECT_TRUE(test_support::BlocksSleepAndShutdown(calls[0]));
   EXPECT_EQ(calls[0].who, "tripbook-unit");
   EXPECT_EQ(calls[0].why, "Installing a database into the unit");
-  EXPECT_EQ(calls[0].mode, "block");
   EXPECT_FALSE(calls[0].released);
 
   inhibitor.reset();

@@ -30,6 +30,11 @@ struct InhibitCall {
   bool released = false;
 };
 
+// What a writer asks of logind: sleep and shutdown blocked (not merely delayed).
+inline bool BlocksSleepAndShutdown(const InhibitCall& call) {
+  return call.what == "sleep:shutdown" && call.mode == "block";
+}
+
 class PrivateSystemBus {
  public:
   // With `logind`, the stand-in at `standin` (its program) serves on the bus.

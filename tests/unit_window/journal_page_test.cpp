@@ -286,9 +286,8 @@ TEST_F(JournalPageTest, OnlyTheWriteKeepsTheComputerAwake) {
   EXPECT_TRUE(bus.WaitAllReleased());
   const std::vector<test_support::InhibitCall> calls = bus.Calls();
   ASSERT_EQ(calls.size(), 1U);
-  EXPECT_EQ(calls[0].what, "sleep:shutdown");
+  EXPECT_TRUE(test_support::BlocksSleepAndShutdown(calls[0]));
   EXPECT_EQ(calls[0].who, "TripbookUnit");
-  EXPECT_EQ(calls[0].mode, "block");
 }
 
 }  // namespace

@@ -37,6 +37,17 @@ std::size_t IndexOf(const std::vector<ue::HeardCommand>& heard, char letter, std
 
 class FirmwareInstallTest : public FirmwareTest {
  protected:
+  // The server offers one firmware for the unit's family: "Sivrek 2.1", or a general Pathvane
+  // firmware for hardware 0x41.
+  void OfferOneFirmware(bool pathvane) {
+    if (pathvane) {
+      Serve("quillon/fw.txt", "3,1,65,0,general.hex\n");
+      Serve("quillon/general.hex", PathvaneFirmware(0x41));
+    } else {
+      Offer({"fw.bin"});
+      Serve("sivrek/fw.bin", SivrekFirmware(kSmallProgram, "Sivrek 2.1"));
+    }
+  }
   // Memo lines in the order they must appear (others may come between).
   void ExpectMemoInOrder(const std::vector<std::string>& lines) {
     std::size_t at = 0;
@@ -127,13 +138,7 @@ TEST_P(CancelledTransferTest, TheBackupIsWrittenBackAndNothingRestarts) {
   for (std::size_t i = 0; i < 70000; ++i) d.flash[i] = static_cast<uint8_t>(i % 241);
   const std::vector<uint8_t> original(d.flash.begin(), d.flash.begin() + 70000);
   ue::EmulatedUnit& unit = Connect(d);
-  if (GetParam().pathvane) {
-    Serve("quillon/fw.txt", "3,1,65,0,general.hex\n");
-    Serve("quillon/general.hex", PathvaneFirmware(0x41));
-  } else {
-    Offer({"fw.bin"});
-    Serve("sivrek/fw.bin", SivrekFirmware(kSmallProgram, "Sivrek 2.1"));
-  }
+  OfferOneFirmware(GetParam().pathvane);
   ASSERT_TRUE(device_->DownloadFirmwareList());
   const char write = GetParam().pathvane ? 'G' : 'd';
   std::atomic<bool>* cancelled = &device_->Cancelled;
@@ -178,13 +183,7 @@ class StopDuringTheRestartTest : public FirmwareInstallTest,
     }
     original_.assign(d.flash.begin(), d.flash.begin() + 70000);
     ue::EmulatedUnit& unit = Connect(d);
-    if (GetParam().pathvane) {
-      Serve("quillon/fw.txt", "3,1,65,0,general.hex\n");
-      Serve("quillon/general.hex", PathvaneFirmware(0x41));
-    } else {
-      Offer({"fw.bin"});
-      Serve("sivrek/fw.bin", SivrekFirmware(kSmallProgram, "Sivrek 2.1"));
-    }
+    OfferOneFirmware(GetParam().pathvane);
     EXPECT_TRUE(device_->DownloadFirmwareList());
     device_->OnCancelHeld = [this](bool held) { held_.push_back(held); };
     return unit;
@@ -242,8 +241,7 @@ TEST_F(FirmwareInstallTest, SivrekRestartNotAcknowledgedGetsTheFlashBack) {
   const database_image::DatabaseImage original;
   std::copy(original.bytes.begin(), original.bytes.end(), d.flash.begin());
   ue::EmulatedUnit& unit = Connect(d);
-  Offer({"fw.bin"});
-  Serve("sivrek/fw.bin", SivrekFirmware(kSmallProgram, "Sivrek 2.1"));
+  OfferOneFirmware(false);
   ASSERT_TRUE(device_->DownloadFirmwareList());
   unit.Inject(ue::Fault::Status(0x15).On('h'));  // NAK
   EXPECT_FALSE(device_->InstallFirmware(0));
