@@ -327,14 +327,17 @@ TEST_F(DatabasesPageTest, PulledOutWhileProgrammingTheInstallationFailsAndTheWin
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
   unit_->Inject(ue::Fault::Unplug(0).On('d'));  // the image fits one page
   ClickAndWait(kPage, QStringLiteral("Installera"));
-  EXPECT_EQ(
-      TextOn(kPage, QStringLiteral("Databasbesked")).rfind("Databasen kunde inte installeras.", 0),
-      0U)
-      << TextOn(kPage, QStringLiteral("Databasbesked"));
   ASSERT_TRUE(WaitFor([this] { return !window_->HasUnit(); }));
   EXPECT_EQ(Text("Anslutning"), unit_window::UnitPanel::kNoUnitText);
   EXPECT_FALSE(Page(kPage)->Applies());
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
+  // What the unit may hold and what to do, still on the page after the unit has gone.
+  EXPECT_TRUE(ShowPage(kPage));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Enheten försvann under programmeringen: enhetens EEPROM har redan den nya databasens "
+            "datum och antal egna positioner, och databasen i flashminnet kan vara ofullständig. "
+            "Anslut enheten och installera en databas igen.");
+  EXPECT_EQ(window_->Bar().Value(), 0.0);
 }
 
 // The Pathvane unit's one database, converted from the server's position file: installed with
