@@ -22,7 +22,7 @@ class ValueLabelAccessible : public QAccessibleWidget {
   QString text(QAccessible::Text kind) const override {
     if (kind != QAccessible::Name) return QAccessibleWidget::text(kind);
     const auto* label = static_cast<const QLabel*>(object());
-    const QString caption = label->property(kCaptionProperty).toString();
+    const QString caption = ValueCaption(label);
     const QString value = label->text();
     return value.isEmpty() ? caption : caption + QStringLiteral(": ") + value;
   }
@@ -76,6 +76,10 @@ QLabel* MakeValueLabel(const QString& caption, QWidget* parent) {
   value->setProperty(kCaptionProperty, caption);
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return value;
+}
+
+QString ValueCaption(const QLabel* label) {
+  return label->property(kCaptionProperty).toString();
 }
 
 QLabel* MakeCaption(const QString& caption, QWidget* value, QWidget* parent) {

@@ -26,6 +26,9 @@ QPushButton* MakeButton(const QString& text, QWidget* parent);
 // "caption: value", or the caption alone while it shows nothing.
 QLabel* MakeValueLabel(const QString& caption, QWidget* parent);
 
+// The caption of a label made by MakeValueLabel; empty for any other label.
+QString ValueCaption(const QLabel* label);
+
 // The caption label "caption:" of `value`, read as the caption.
 QLabel* MakeCaption(const QString& caption, QWidget* value, QWidget* parent);
 
