@@ -134,11 +134,16 @@ class StartPageTest : public KeyboardTest, public ::testing::WithParamInterface<
 TEST_P(StartPageTest, TheWindowStartsOnThePageThatFitsTheUnit) {
   OpenOn(GetParam().unit);
   EXPECT_EQ(CurrentTab(), GetParam().start);
-  // Gone and back: it starts there again.
-  ASSERT_TRUE(ShowPage(QStringLiteral("Enhet")));
+  // Gone from its last page, which stays shown; back, it starts on its page again.
+  QTabWidget* tabs = Tabs();
+  int last = tabs->count() - 1;
+  while (last > 0 && !tabs->isTabEnabled(last)) --last;
+  const std::string last_title = tabs->tabText(last).toStdString();
+  ASSERT_NE(last_title, GetParam().start);
+  tabs->setCurrentIndex(last);
   unit_->Unplug();
   ASSERT_TRUE(WaitFor([this] { return !window_->HasUnit(); }));
-  EXPECT_EQ(CurrentTab(), "Enhet");
+  EXPECT_EQ(CurrentTab(), last_title);
   unit_->PlugIn();
   ASSERT_TRUE(WaitFor([this] { return window_->HasUnit() && !window_->Runner().Busy(); }));
   EXPECT_EQ(CurrentTab(), GetParam().start);
@@ -150,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"PathvaneJournal", PathvaneJournalUnit(), "Körjournal"},
                       StartCase{"Sivrek", ue::DescribeUnit(ue::UnitKind::kSivrek32Mbit),
                                 "Databaser"},
-                      StartCase{"PathvaneCurrent", ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent),
-                                "Databaser"}),
+                      StartCase{"PathvaneFtdi9600",
+                                ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600), "Databaser"}),
     [](const ::testing::TestParamInfo<StartCase>& c) { return std::string(c.param.name); });
 
 // The panel's values as assistive technology reads them, and a change announced.
