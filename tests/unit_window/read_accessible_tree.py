@@ -13,7 +13,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 
 def clean(text):
@@ -26,12 +26,12 @@ def walk(node, out, depth=0):
     try:
         out.append(clean(node.get_role_name()) + "\t" + clean(node.get_name()))
         count = node.get_child_count()
-    except gi.repository.GLib.Error:
+    except GLib.Error:
         return  # the object went away while it was read
     for i in range(count):
         try:
             child = node.get_child_at_index(i)
-        except gi.repository.GLib.Error:
+        except GLib.Error:
             continue
         if child is not None:
             walk(child, out, depth + 1)
@@ -46,7 +46,7 @@ def find_program(pid, seconds):
             try:
                 if app is not None and app.get_process_id() == pid:
                     return app
-            except gi.repository.GLib.Error:
+            except GLib.Error:
                 pass
         if time.monotonic() >= deadline:
             return None
