@@ -219,7 +219,8 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
 }
 
 void UnitWindow::Reidentify() {
-  if (!connected_ || !unit_->IsConnected) return;
+  // Queued: a closing window may deliver it after the device object is gone.
+  if (closing_ || !connected_ || !unit_->IsConnected) return;
   auto serial = std::make_shared<uint64_t>(0);
   TPathvaneSivrek& unit = *unit_;
   runner_->Run([&unit, serial] { *serial = unit.GetSerial(); },
