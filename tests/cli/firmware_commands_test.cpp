@@ -195,9 +195,9 @@ TEST_F(FirmwareCommandTest, UnitPulledDuringTheRestartSaysTheFlashWasNotWrittenB
   EXPECT_EQ(run.status, 1);
   const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
   EXPECT_EQ(last,
-            "tripbook-unit firmware-install: the unit's flash was not written back after the "
-            "restart: the start of its flash holds the firmware image instead of its settings "
-            "and first speed cameras; connect the unit and restore the backup taken before the "
+            "tripbook-unit firmware-install: the unit's flash could not be written back: the start "
+            "of its flash holds the firmware image, or part of it, instead of its settings and "
+            "first speed cameras; connect the unit and restore the backup taken before the "
             "installation\n")
       << run.err;
 }

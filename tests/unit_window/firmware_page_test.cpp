@@ -293,8 +293,8 @@ TEST_F(FirmwarePageTest, APathvanePulledDuringItsRestartIsToldAsNotWrittenBack) 
   On<QAbstractButton>(kPage, QStringLiteral("Installera"))->click();
   ASSERT_TRUE(WaitIdle(180));
   const std::string holds =
-      "flashminnet har inte skrivits tillbaka efter omstarten. Enheten kan ha den nya "
-      "programvaran, men början av flashminnet håller programvarufilen i stället för enhetens "
+      "flashminnet har inte kunnat skrivas tillbaka. Enheten kan ha den nya programvaran, men "
+      "början av flashminnet håller programvarufilen, helt eller delvis, i stället för enhetens "
       "inställningar och de första fartkamerorna. Anslut enheten och återställ säkerhetskopian "
       "som togs före installationen.";
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation")),
@@ -303,6 +303,28 @@ TEST_F(FirmwarePageTest, APathvanePulledDuringItsRestartIsToldAsNotWrittenBack) 
       QString::fromStdString("Enheten försvann under programvaruinstallationen: " + holds)));
   EXPECT_FALSE(window_->HasUnit());
   EXPECT_EQ(Text("Anslutning"), "Enheten försvann under programvaruinstallationen: " + holds);
+}
+
+// Pulled out while the firmware is written: once the unit is gone the page still says what may
+// have happened and what to do, and the bar stands at 0. The image may have overwritten the
+// flash index, and the backup could not go back: installing again would back up that flash, so
+// what helps is the backup taken before the installation.
+TEST_F(FirmwarePageTest, PulledOutDuringTheTransferSaysToRestoreTheBackup) {
+  ASSERT_NO_FATAL_FAILURE(ListOneFirmwareForASivrekHolding(database_image::DatabaseImage().bytes));
+  unit_->Inject(ue::Fault::Unplug(0).On('d'));
+  AnswerConfirmation(QStringLiteral("Ja"));
+  ClickAndWait(kPage, QStringLiteral("Installera"));
+  ASSERT_TRUE(WaitFor([this] { return !window_->HasUnit(); }));
+  EXPECT_TRUE(ShowPage(kPage));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation")),
+            "Installationen blev inte klar: flashminnet har inte kunnat skrivas tillbaka. Enheten "
+            "kan ha den nya programvaran, men början av flashminnet håller programvarufilen, helt "
+            "eller delvis, i stället för flashindex och databas, så enheten hittar varken "
+            "databas, egna positioner eller körjournal (den säger ”Ogiltigt innehåll i "
+            "flashminnet”). Anslut enheten och återställ säkerhetskopian som togs före "
+            "installationen.");
+  EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
+  EXPECT_EQ(window_->Bar().Value(), 0.0);
 }
 
 }  // namespace

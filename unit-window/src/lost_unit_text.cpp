@@ -12,8 +12,9 @@ QString FlashNotRestoredText(bool sivrek) {
                                  "flashminnet”)")
                            : QStringLiteral("enhetens inställningar och de första fartkamerorna");
   return QStringLiteral(
-             "flashminnet har inte skrivits tillbaka efter omstarten. Enheten kan ha den nya "
-             "programvaran, men början av flashminnet håller programvarufilen i stället för ") +
+             "flashminnet har inte kunnat skrivas tillbaka. Enheten kan ha den nya programvaran, "
+             "men början av flashminnet håller programvarufilen, helt eller delvis, i stället "
+             "för ") +
          what +
          QStringLiteral(
              ". Anslut enheten och återställ säkerhetskopian som togs före "

@@ -8,9 +8,9 @@ class TPathvaneSivrek;
 
 namespace unit_window {
 
-// The firmware installation's image lies at the start of the data flash and the backup of what
-// it covered was not written back (the library's kErrorFlashNotRestored); begins in lower case,
-// to follow a lead-in.
+// The firmware installation's image (or part of it) lies at the start of the data flash and the
+// backup of what it covered was not written back (the library's kErrorFlashNotRestored); begins
+// in lower case, to follow a lead-in.
 QString FlashNotRestoredText(bool sivrek);
 
 // The line for a unit that went away; `after_write` when during an operation that wrote it.

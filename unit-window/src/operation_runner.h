@@ -47,6 +47,8 @@ class OperationRunner : public QObject {
   // The running operation is in a step that must not be stopped (the library's
   // UnstoppableStep): a stop asked for now would wait for the step's end.
   bool CancelHeld() const { return busy_ && cancel_held_; }
+  // In an operation's `done`: the connected unit's port went away while it ran (pulled).
+  bool UnitLostDuringOperation() const { return lost_; }
   // Asks the running operation to stop; it ends as the library ends it.
   void Cancel();
   // Waits for a running operation to end and runs its `done` (closing the window).
@@ -70,6 +72,7 @@ class OperationRunner : public QObject {
   bool cancel_held_ = false;
   // Held while an operation that writes the unit runs.
   std::unique_ptr<host::SleepInhibitor> awake_;
+  bool lost_ = false;
   std::optional<UnitImages> images_;
   // Cleared when the runner goes, so that a late `done` does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

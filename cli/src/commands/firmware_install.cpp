@@ -35,8 +35,8 @@ class FirmwareInstallCommand : public Command {
     r["lines"] = session.Memo().lines;
     if (!ok && d.Error == TPathvaneSivrek::kErrorFlashNotRestored) {
       throw CommandFailure(
-          std::string("the unit's flash was not written back after the restart: the start of its "
-                      "flash holds the firmware image instead of ") +
+          std::string("the unit's flash could not be written back: the start of its flash holds "
+                      "the firmware image, or part of it, instead of ") +
           (d.IsSivrek ? "its flash index and database, so the unit finds neither its database, "
                         "its personal positions nor its journal"
                       : "its settings and first speed cameras") +

@@ -227,12 +227,12 @@ class TPathvaneSivrek {
   static constexpr int32_t kErrorPageSizeUnknown = -10;
   static constexpr const char* kPageSizeUnknownText =
       "Flashminnets sidstorlek är okänd, kan inte programmera";
-  // A firmware installation that could not write the data flash back after the unit restarted
-  // (the unit did not come back): the flash from address 0 holds the firmware image instead of
-  // the flash index and the data it covered.
+  // A firmware installation that could not write back the data flash its image overwrote (the
+  // unit went away, or did not come back from its restart): the flash from address 0 holds the
+  // firmware image, or part of it, instead of the flash index and the data it covered.
   static constexpr int32_t kErrorFlashNotRestored = -11;
   static constexpr const char* kFlashNotRestoredText =
-      "Flashminnet kunde inte återställas efter omstarten";
+      "Flashminnet kunde inte återställas från säkerhetskopian";
   bool ReadFlash(uint32_t Address, uint32_t BytesToRead, uint8_t* buffer);
   bool ProgramFlash(int32_t Address, int32_t BytesToProgram, const uint8_t* buffer, bool Verify);
   bool ReadSivrekRamByte(uint32_t address, uint8_t& b);
@@ -344,8 +344,8 @@ class TPathvaneSivrek {
   bool DownloadFirmwareList();
   // Installs firmware entry StringIndex. Once the image lies in the data flash, the rest (the
   // restarts and the write-back of the flash the image covered) is one unstoppable step; a unit
-  // that refuses the restart gets its backup back, one that does not come back leaves
-  // kErrorFlashNotRestored.
+  // that refuses the restart gets its backup back; a backup that cannot be written back (the
+  // unit gone, or not back from its restart) leaves kErrorFlashNotRestored.
   bool InstallFirmware(int32_t StringIndex);
   bool RestartUnit();
   bool DownloadDatabaseList(bool Download);

@@ -47,7 +47,7 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
     const UnstoppableStep step(*this);
     return ProgramFlash(0, static_cast<int32_t>(length), data, verify);
   };
-  // The unit went away after the image was written and before its flash was written back.
+  // What the image overwrote could not be written back (the unit went away).
   auto not_restored = [this] {
     Error = kErrorFlashNotRestored;
     ErrorString = kFlashNotRestoredText;
@@ -69,15 +69,17 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
     if (!GoodFlashMap) {
       ShowMemo("Flashkartan underkänd, flashminnet återställs INTE: " + ErrorString);
     }
+    // After a failure before the restart: the backup goes back; the installation's result.
     auto put_backup_back = [&] {
-      if (!write_back(backup_length, backup.data(), true)) ShowMemo(ErrorString);
+      if (write_back(backup_length, backup.data(), true)) return false;
+      ShowMemo(ErrorString);
+      return not_restored();
     };
 
     ShowMemo("Överför firmware...");
     if (!ProgramFlash(0, static_cast<int32_t>(length), entry.buffer.data(), true)) {
       ShowMemo(ErrorString);
-      put_backup_back();
-      return false;
+      return put_backup_back();
     }
     // From here the data flash holds the image: nothing stops the installation before the
     // backup is back and the unit has restarted with it.
@@ -86,15 +88,13 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
     // an EEPROM that cannot be read is not written, and nothing is restarted.
     if (!LoadSivrekEE(true)) {
       ShowMemo(ErrorString);
-      put_backup_back();
-      return false;
+      return put_backup_back();
     }
     SivrekEE.BV_char = 0;
     SivrekEE.BV_subversion = 0;
     if (!SaveSivrekEE()) {
       ShowMemo(ErrorString);
-      put_backup_back();
-      return false;
+      return put_backup_back();
     }
 
     ShowMemo("Omstart med omprogrammering, vänta...");
@@ -143,8 +143,7 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
 
     ShowMemo("Överför firmware...");
     if (!ProgramFlash(0, static_cast<int32_t>(backup_length), image.data(), true)) {
-      write_back(backup_length, backup.data(), true);
-      return false;
+      return write_back(backup_length, backup.data(), true) ? false : not_restored();
     }
     // From here the data flash holds the image: nothing stops the installation before the
     // backup is back.
@@ -155,8 +154,8 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
     if (!ProgramFlash(0, 2, image.data(), true)) {
       image[0] = 0;
       image[1] = 0;
-      write_back(2, image.data(), false);
-      return false;
+      // A marker left set would have the unit reprogram itself from the image at its next start.
+      return write_back(2, image.data(), false) ? false : not_restored();
     }
 
     ShowMemo("Väntar...");
