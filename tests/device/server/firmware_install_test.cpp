@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Units, CancelledTransferTest,
 struct HeldStopCase {
   const char* name;
   bool pathvane;
-  char restart;  // the restart command, during which the host asks to stop
+  char restart;   // the restart command, during which the host asks to stop
+  char transfer;  // the command that writes a page of the image
 };
 
 void PrintTo(const HeldStopCase& c, std::ostream* os) {
@@ -219,8 +220,7 @@ TEST_P(StopDuringTheRestartTest, TheFlashIsWrittenBackBeforeTheStopTakesEffect) 
 }
 
 TEST_P(StopDuringTheRestartTest, AUnitPulledDuringTheRestartIsReportedNotRestored) {
-  ue::UnitDescription d = Description();
-  ue::EmulatedUnit& unit = UnitWithFirmwareOffered(d);
+  ue::EmulatedUnit& unit = UnitWithFirmwareOffered(Description());
   // Sivrek: the restart is acknowledged, then the cable goes; Pathvane: it goes on D.
   unit.Inject(ue::Fault::Unplug(GetParam().pathvane ? 0 : 1).On(GetParam().restart));
   EXPECT_FALSE(device_->InstallFirmware(0));
@@ -230,9 +230,18 @@ TEST_P(StopDuringTheRestartTest, AUnitPulledDuringTheRestartIsReportedNotRestore
   EXPECT_EQ(held_, (std::vector<bool>{true, false}));
 }
 
+// Pulled while the image is written: the backup cannot go back either.
+TEST_P(StopDuringTheRestartTest, AUnitPulledDuringTheTransferIsReportedNotRestored) {
+  ue::EmulatedUnit& unit = UnitWithFirmwareOffered(Description());
+  unit.Inject(ue::Fault::Unplug().On(GetParam().transfer));
+  EXPECT_FALSE(device_->InstallFirmware(0));
+  EXPECT_EQ(device_->Error, TPathvaneSivrek::kErrorFlashNotRestored);
+  EXPECT_EQ(held_, (std::vector<bool>{true, false}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Units, StopDuringTheRestartTest,
-                         ::testing::Values(HeldStopCase{"Sivrek", false, 'h'},
-                                           HeldStopCase{"Pathvane", true, 'D'}),
+                         ::testing::Values(HeldStopCase{"Sivrek", false, 'h', 'd'},
+                                           HeldStopCase{"Pathvane", true, 'D', 'G'}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A restart the unit does not acknowledge leaves the host connected: the backup goes back.
