@@ -142,7 +142,7 @@ std::optional<PortProblem> OpenProblem(const TPathvaneSivrek& device,
   if (device.GeneralAttachError != kOpenFailed) return {};
   const std::string path = options.port.empty() ? Norcom()->Portname : options.port;
   if (path.empty()) return {};
-  return FindPortProblem(path, CheckPortAccess(path, true));
+  return FindPortProblem(path, CheckRefusedPort(path, Norcom()->AttachErrno));
 }
 
 std::string OpenProblemLine(const TPathvaneSivrek& device, const ConnectionOptions& options) {
