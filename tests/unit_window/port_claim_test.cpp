@@ -97,8 +97,8 @@ TEST_P(WindowBesideCommandLineTest, TheWindowIsRefusedWhileTheCommandLineReadsAn
   ASSERT_TRUE(WaitFor([&reading] { return reading.load(); }));
 
   Open();
-  const std::string line = "Porten kan inte öppnas: " + path + " är upptagen: tripbook-unit (process " +
-                           std::to_string(cli.Pid()) +
+  const std::string line = "Porten kan inte öppnas: " + path +
+                           " är upptagen: tripbook-unit (process " + std::to_string(cli.Pid()) +
                            ") håller porten; stäng det programmet och försök igen";
   const bool refused = WaitFor([&] { return Text("Anslutning") == line; });
   window_tried.set_value();

@@ -20,6 +20,8 @@ bool TPathvaneSivrek::IsAttached(bool SamePort) {
     // Another device on the same path (a unit replugged quickly, a re-pointed link): the one
     // connected was unplugged, and the new one is seen at the next look.
     port.DeviceGone();
+    Portname.clear();
+    IsConnected = false;
     return false;
   }
   return std::find(BannedList.begin(), BannedList.end(), path) == BannedList.end();
