@@ -120,10 +120,6 @@ void Session::OpenUnit(bool offline_allowed, bool ignore_old_errors) {
   if (trace_) trace_->Note("unit", host::TraceUnitDescription(d));
 }
 
-void Session::CheckFlashImageSize(std::size_t size, const std::string& what) const {
-  host::CheckFlashImageSize(*device_, size, what);
-}
-
 std::vector<uint8_t> Session::FlashFile() const {
   return host::ReadFlashImage(*device_, options_.offline.flash_file);
 }

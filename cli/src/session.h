@@ -70,8 +70,6 @@ class Session {
   void ConnectServers();
   // The --flash image: not empty and not larger than the unit's flash.
   std::vector<uint8_t> FlashFile() const;
-  // Checks that an image fits the unit's flash; `what` names it in the message.
-  void CheckFlashImageSize(std::size_t size, const std::string& what) const;
   // The --eeprom image: exactly the size of the unit's EEPROM.
   std::vector<uint8_t> EepromFile() const;
 

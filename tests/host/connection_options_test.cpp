@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "build_settings.h"
 #include "device/link/norcom_search.h"
 #include "host/errors.h"
+#include "host/input_bounds.h"
 #include "host/port_access.h"
 #include "host_fixture.h"
 
@@ -173,6 +175,22 @@ INSTANTIATE_TEST_SUITE_P(
                                         "--service: only the hosts this build serves are allowed"},
                       RefusedServerCase{"TrustFileMissing", "", "", false, "cannot read "}),
     [](const auto& param_info) { return param_info.param.name; });
+
+TEST_F(ConnectionOptionsTest, ATrustFileBeyondItsBoundIsRefusedFromItsSize) {
+  host::ConnectionOptions options;
+  options.trust_file = Write("roots.pem", {});
+  std::filesystem::resize_file(options.trust_file, host::kLargestTrustFile + 1);
+  try {
+    host::ConnectServers(*device_, options);
+    ADD_FAILURE() << "the trust file was taken";
+  } catch (const host::Failure& e) {
+    ASSERT_NE(e.Problem(), nullptr);
+    EXPECT_EQ(e.Problem()->kind, host::FileProblem::Kind::kTooLarge);
+    EXPECT_EQ(std::string(e.what()),
+              options.trust_file + " has 4194305 bytes, more than the " + "4194304 it can have");
+  }
+  EXPECT_EQ(device_->Http, nullptr);
+}
 
 struct ProblemCase {
   const char* name;

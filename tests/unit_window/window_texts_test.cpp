@@ -18,6 +18,7 @@
 #include "host/file_problem.h"
 #include "host/offline_images.h"
 #include "host/option_help.h"
+#include "host/parsing.h"
 #include "host/port_access.h"
 #include "host/reserved_slots.h"
 #include "port_problem_text.h"
@@ -343,6 +344,12 @@ INSTANTIATE_TEST_SUITE_P(
                        host::FileProblem(host::FileProblem::Kind::kReadFailed, "/media/flash.bin"));
                  },
                  "cannot read /media/flash.bin", "/media/flash.bin kunde inte läsas till slut"},
+        FileCase{"BeyondItsBound",
+                 [](Folder f) {
+                   host::ReadFileBytes(f.Write("roots.pem", {'-', '-', '-'}), 2);
+                 },
+                 "{folder}/roots.pem has 3 bytes, more than the 2 it can have",
+                 "{folder}/roots.pem har 3 byte, fler än de 2 den kan ha"},
         FileCase{"FlashEmpty",
                  Opened([](Options& o, Folder f) { o.flash_file = f.Write("empty.bin", {}); }),
                  "{folder}/empty.bin has 0 bytes; this unit's flash has 4325376",
