@@ -75,6 +75,8 @@ bool Session::Run(const std::function<bool()>& operation) {
   }
   // The worker wrote `result` before OnDone was posted; the pool is idle again.
   ui_.WaitPoolIdle();
+  // A failure line of an operation that succeeded after all is an ordinary memo line.
+  if (result) memo_.FlushHeld();
   stderr_line_.EndBar();
   if (cancelling) {
     throw CommandFailure(device_->ErrorString.empty() ? "cancelled"
@@ -134,6 +136,7 @@ void Session::Fail(const std::string& fallback) const {
 
 void Session::Finish() {
   ui_.PumpMain();
+  memo_.FlushHeld();
   stderr_line_.EndBar();
   if (Json()) std::fprintf(stdout, "%s\n", result_.dump(2).c_str());
   std::fflush(stdout);

@@ -76,6 +76,10 @@ class Session {
   // Ends the command as failed with the device object's ErrorString, or `fallback` without one.
   [[noreturn]] void Fail(const std::string& fallback) const;
 
+  // The one line a failure ends the command with: `message`, with the library's memo line
+  // about the failure folded in (MemoLines::FailureLine).
+  std::string FailureLine(const std::string& message) { return memo_.FailureLine(message); }
+
   // Writes the JSON object (JSON mode) and ends the progress line.
   void Finish();
 

@@ -23,13 +23,23 @@ class MemoLines : public platform::TextView {
  public:
   explicit MemoLines(StderrLine& line) : line_(line) {}
   void AppendLine(const std::string& text) override;
+  // Held back until the next line or until the command knows how the operation ended: a
+  // failure folds it into its one line (FailureLine).
+  void AppendFailureLine(const std::string& text) override;
+  // Prints the line held back, if any.
+  void FlushHeld();
+  // The failure's one line: `message`, with the held line folded in when it adds anything.
+  std::string FailureLine(const std::string& message);
   // Memo lines that are a command's output go to standard output instead.
   void SendToStdout(bool to_stdout) { to_stdout_ = to_stdout; }
   std::vector<std::string> lines;
 
  private:
+  void Print(const std::string& text);
+
   StderrLine& line_;
   bool to_stdout_ = false;
+  std::string held_;
 };
 
 class StatusLines : public platform::StringList {
