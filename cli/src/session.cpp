@@ -26,7 +26,7 @@ std::string FamilyName(const TPathvaneSivrek& device) {
 Session::Session(GlobalOptions options)
     : options_(std::move(options)),
       ui_(1),
-      memo_(stderr_line_),
+      memo_(stderr_line_, isatty(STDERR_FILENO) != 0),
       status_(!options_.json),
       bar_(stderr_line_, !options_.no_progress && isatty(STDERR_FILENO) != 0) {
   // The UI services exist before the device object, which reports through them.

@@ -52,6 +52,7 @@ void MemoLines::Print(const std::string& text) {
     std::fprintf(stdout, "%s\n", text.c_str());
     return;
   }
+  if (!to_terminal_) return;
   line_.EndBar();
   std::fprintf(stderr, "%s\n", text.c_str());
 }

@@ -21,7 +21,9 @@ class StderrLine {
 
 class MemoLines : public platform::TextView {
  public:
-  explicit MemoLines(StderrLine& line) : line_(line) {}
+  // With `to_terminal` false (standard error is no terminal) the lines are kept, not printed:
+  // a script reads one line from a failure, and the JSON output lists them.
+  MemoLines(StderrLine& line, bool to_terminal) : line_(line), to_terminal_(to_terminal) {}
   void AppendLine(const std::string& text) override;
   // Held back until the next line or until the command knows how the operation ended: a
   // failure folds it into its one line (FailureLine).
@@ -38,6 +40,7 @@ class MemoLines : public platform::TextView {
   void Print(const std::string& text);
 
   StderrLine& line_;
+  bool to_terminal_;
   bool to_stdout_ = false;
   std::string held_;
 };
