@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database_image.h"
 #include "database_scenario.h"
 #include "device/base/little_endian.h"
 #include "position_images.h"
@@ -91,6 +92,24 @@ TEST_F(DatabaseCommandTest, InstallKeepsThePersonalPositionsAndReservesSlots) {
   EXPECT_EQ(positions["positions"][1]["country"], "fo");
   const std::vector<uint8_t> reserved = unit_->Model().FlashRange(kCamEnd + 20, 100);
   EXPECT_TRUE(std::all_of(reserved.begin(), reserved.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+// A failure is one line on standard error; the memo lines before it go to a terminal only.
+TEST_F(DatabaseCommandTest, ADamagedDatabaseEndsWithOneLine) {
+  database_image::DatabaseImage spoilt;
+  spoilt.Camera(1, 91.5f, 200.0f);
+  test_zip::Entry entry = test_zip::Named("db.bin", spoilt.bytes);
+  entry.deflate = true;
+  Serve("sivrek/db.zip", test_zip::Make({entry}));
+  const std::string line = "tripbook-unit database-info: Ogiltiga fartkamera koordinater funna";
+  const Finished run = RunWithServers({"database-info", "0"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, line + "\n");
+
+  ChildProcess terminal(UnitArguments(WithServers({"database-info", "0"})), true);
+  const Finished shown = terminal.Wait();
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(shown.err, "Laddar hem databas...\r\n" + line + "\r\n");
 }
 
 TEST_F(DatabaseCommandTest, ReserveThatIsNotANumberIsAUsageError) {
