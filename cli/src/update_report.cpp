@@ -93,7 +93,8 @@ nlohmann::ordered_json CheckJson(const TPathvaneSivrek& d, const host::UpdateChe
   }
   r["database"] = database;
   nlohmann::ordered_json firmware = {
-      {"state", State(Checked(check, host::CheckProblem::Part::kFirmware), fw.offered, fw.newer)},
+      // No firmware offered means none newer: the unit's is current.
+      {"state", State(Checked(check, host::CheckProblem::Part::kFirmware), true, fw.newer)},
       {"unit_version", fw.unit_version}};
   if (!fw.version.empty()) firmware["current_version"] = fw.version;
   if (fw.offered) {
@@ -156,13 +157,13 @@ nlohmann::ordered_json PlanJson(const host::UpdatePlan& plan) {
       item["description"] = step.description;
     }
     item["bytes"] = step.Bytes();
-    item["seconds"] = std::round(step.Seconds() * 10) / 10;
+    item["seconds"] = std::round(step.Seconds() * 1000) / 1000;
     steps.push_back(item);
   }
   return {{"link", plan.rate.link},
           {"steps", steps},
           {"bytes", plan.Bytes()},
-          {"seconds", std::round(plan.Seconds() * 10) / 10}};
+          {"seconds", std::round(plan.Seconds() * 1000) / 1000}};
 }
 
 void PrintPlan(Session& session, const host::UpdatePlan& plan) {

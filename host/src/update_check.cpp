@@ -50,10 +50,6 @@ class Checker {
   }
 
   void Problem(CheckProblem::Part part, const std::string& text) {
-    // One catalogue failing both parts (sivrek.txt) is said once.
-    for (const CheckProblem& p : result_.problems) {
-      if (p.text == text) return;
-    }
     result_.problems.push_back({part, text});
   }
   void LibraryProblem(CheckProblem::Part part, const std::string& fallback) {

@@ -26,8 +26,10 @@ class UpdatesCommand : public Command {
     r.update(CheckJson(session.Device(), check));
     PrintCheck(session, check);
     if (!check.problems.empty()) {
-      // What was checked is shown; the first problem ends the command.
+      // What was checked is shown; the first problem ends the command, the others (another
+      // text than the first's) are said before it.
       for (std::size_t i = 1; i < check.problems.size(); ++i) {
+        if (check.problems[i].text == check.problems.front().text) continue;
         std::fprintf(stderr, "tripbook-unit updates: %s\n",
                      host::EnglishCheckProblemText(check.problems[i]).c_str());
       }

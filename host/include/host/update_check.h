@@ -56,7 +56,8 @@ struct FirmwareStatus {
   bool newer = false;           // offered and newer than the unit's
 };
 
-// A catalogue or a file that could not be had or used. The check goes on with the rest.
+// A catalogue or a file that could not be had or used. The check goes on with the rest. One
+// catalogue can fail both parts (sivrek.txt): a host says the same text once.
 struct CheckProblem {
   enum class Part { kDatabases, kFirmware };
   Part part = Part::kDatabases;
