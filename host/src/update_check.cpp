@@ -56,6 +56,14 @@ class Checker {
     Problem(part, d_.ErrorString.empty() ? fallback : d_.ErrorString);
   }
 
+  // The entry is the database the store recorded (by file name, or by its description where the
+  // store keeps no file name).
+  bool Recorded(const DatabaseListStruct& entry) const {
+    if (!installed_) return false;
+    return installed_->file_name.empty() ? installed_->description == entry.Description
+                                         : installed_->file_name == entry.Filename;
+  }
+
   void CheckDatabase() {
     DatabaseStatus& db = result_.database;
     if (installed_) {
@@ -91,8 +99,8 @@ class Checker {
       }
       const DatabaseListStruct& best = d_.DatabaseList[static_cast<std::size_t>(chosen)];
       // The database the unit was given from here is followed; else the newest offered.
-      const bool recorded_name = installed_ && installed_->file_name == entry.Filename;
-      const bool best_recorded = installed_ && installed_->file_name == best.Filename;
+      const bool recorded_name = Recorded(entry);
+      const bool best_recorded = Recorded(best);
       if ((recorded_name && !best_recorded) ||
           (recorded_name == best_recorded && entry.FileDate > best.FileDate)) {
         chosen = i;

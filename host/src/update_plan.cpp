@@ -42,7 +42,8 @@ uint64_t DatabaseBytes(const TPathvaneSivrek& d, const UpdateCheck& check) {
   return bytes;
 }
 
-// The firmware's phases in the order InstallFirmware reports them.
+// The firmware's phases in the order InstallFirmware reports them. A phase is a transfer of at
+// least a kilobyte or a restart, as UpdateProgress counts them.
 std::vector<Phase> FirmwarePhases(const TPathvaneSivrek& d, const LinkRate& rate,
                                   uint32_t image) {
   const uint64_t backup = FirmwareBackupBytes(d, image);
@@ -50,9 +51,9 @@ std::vector<Phase> FirmwarePhases(const TPathvaneSivrek& d, const LinkRate& rate
     return {Read(rate, backup),   Program(rate, image), Read(rate, image), Restart(rate),
             Program(rate, backup), Read(rate, backup),  Restart(rate)};
   }
-  return {Read(rate, backup),    Program(rate, backup), Read(rate, backup), Program(rate, 2),
-          Read(rate, 2),         Restart(rate),         Program(rate, backup),
-          Read(rate, backup)};
+  // The two-byte restart marker between them is too short to count.
+  return {Read(rate, backup),    Program(rate, backup), Read(rate, backup),
+          Restart(rate),         Program(rate, backup), Read(rate, backup)};
 }
 
 }  // namespace
@@ -100,8 +101,8 @@ UpdatePlan MakeUpdatePlan(const TPathvaneSivrek& d, const UpdateCheck& check) {
   if (d.IsPathvane && d.flashsize > 0) flash = d.flashsize;
   flash = std::min<uint64_t>(RoundUpToPages(flash, d.pagesize),
                              d.flashsize > 0 ? d.flashsize : flash);
+  // The EEPROM (at most 512 bytes) is read too, in no time worth counting.
   PlanStep backup{PlanStep::Kind::kBackup, {}, {}, {}};
-  if (d.eepromsize > 0) backup.phases.push_back(Read(rate, d.eepromsize));
   backup.phases.push_back(Read(rate, flash));
   // Read a second time to verify it.
   backup.phases.push_back(Read(rate, flash));
@@ -111,9 +112,8 @@ UpdatePlan MakeUpdatePlan(const TPathvaneSivrek& d, const UpdateCheck& check) {
     const uint64_t bytes = DatabaseBytes(d, check);
     PlanStep db{PlanStep::Kind::kDatabase, check.database.file_name, check.database.description,
                 {}};
-    // Sivrek: the positions kept are read first, the image is programmed and read back; a
-    // Pathvane installation reads its configuration block and verifies what it programs.
-    if (d.IsSivrek && d.IsCam) db.phases.push_back(Read(rate, bytes - check.database.bytes));
+    // The image is programmed and read back (the personal positions kept and a Pathvane unit's
+    // configuration block read before are short).
     db.phases.push_back(Program(rate, bytes));
     db.phases.push_back(Read(rate, bytes));
     plan.steps.push_back(db);

@@ -37,29 +37,36 @@ UpdateProgress::UpdateProgress(const UpdatePlan& plan, TimeLeftEstimator::Clock 
 
 void UpdateProgress::BeginStep(std::size_t step) {
   step_ = step;
-  phase_ = 0;
+  next_phase_ = 0;
+  phase_.reset();
   in_phase_ = false;
   restart_ = false;
   Recompute();
 }
 
 std::optional<double> UpdateProgress::SecondsLeft() const {
-  if (!in_phase_ || restart_) return std::nullopt;
+  if (!in_phase_ || restart_ || !phase_) return std::nullopt;
   return estimator_.SecondsLeft();
 }
 
 void UpdateProgress::SetMaximum(double maximum) {
-  // A run of another length is the next phase.
-  if (in_phase_ && maximum != maximum_) NewPhase();
+  // A run of another length is the next run.
+  if (in_phase_ && maximum != maximum_) EndRun();
   maximum_ = maximum;
 }
 
 void UpdateProgress::SetValue(double value) {
-  // A run starting again from its beginning is the next phase too.
-  if (in_phase_ && value <= 0 && value_ > 0) NewPhase();
+  // A run starting again from its beginning is the next run too, except the restart's own
+  // closing report (0 of its passes), which ends it.
+  if (in_phase_ && value <= 0 && value_ > 0 && !restart_) EndRun();
   if (!in_phase_) {
     in_phase_ = true;
     restart_ = maximum_ == kRestartPasses;
+    const std::size_t phases =
+        step_ < plan_.steps.size() ? plan_.steps[step_].phases.size() : std::size_t{0};
+    if ((restart_ || maximum_ >= kSmallestPlannedTransfer) && next_phase_ < phases) {
+      phase_ = next_phase_++;
+    }
     estimator_.Start(maximum_);
   }
   value_ = value;
@@ -67,9 +74,9 @@ void UpdateProgress::SetValue(double value) {
   Recompute();
 }
 
-void UpdateProgress::NewPhase() {
-  ++phase_;
+void UpdateProgress::EndRun() {
   in_phase_ = false;
+  phase_.reset();
   value_ = 0;
 }
 
@@ -79,10 +86,11 @@ void UpdateProgress::Recompute() {
   double done = 0;
   for (std::size_t i = 0; i < step; ++i) done += plan_.steps[i].Seconds();
   const std::vector<PlanPhase>& phases = plan_.steps[step].phases;
-  const std::size_t phase = std::min(phase_, phases.empty() ? 0 : phases.size() - 1);
-  for (std::size_t i = 0; i < phase; ++i) done += phases[i].seconds;
-  if (in_phase_ && maximum_ > 0 && phase < phases.size()) {
-    done += phases[phase].seconds * std::clamp(value_ / maximum_, 0.0, 1.0);
+  // The phases before the run under way (or before the next one) are through.
+  const std::size_t through = phase_ ? *phase_ : std::min(next_phase_, phases.size());
+  for (std::size_t i = 0; i < through; ++i) done += phases[i].seconds;
+  if (phase_ && maximum_ > 0) {
+    done += phases[*phase_].seconds * std::clamp(value_ / maximum_, 0.0, 1.0);
   }
   fraction_ = std::max(fraction_, std::min(done / total_seconds_, 1.0));
   if (changed) changed();

@@ -14,8 +14,8 @@
 
 namespace host {
 
-// What the unit's store knows of the database installed from here: the database's own file name,
-// description and date (its file date on the server).
+// What the unit's store knows of the database installed from here: the database's own file name
+// (empty where the store keeps none), description and date (its file date on the server).
 struct InstalledDatabaseRecord {
   std::string file_name;
   std::string description;

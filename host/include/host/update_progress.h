@@ -2,8 +2,9 @@
 //
 // The device library reports each flash transfer and each restart as its own run of progress
 // values (SetProgress); UpdateProgress takes those in place of the host's bar, places them in the
-// plan's phases and gives one fraction for the whole update, weighted by each phase's estimated
-// time. A time left is given only while a flash transfer runs, from the rate measured since that
+// plan's phases in order and gives one fraction for the whole update, weighted by each phase's
+// estimated time. Runs of less than kSmallestPlannedTransfer bytes (a flash index, a restart
+// marker) are in no phase: the bar holds still through them. A time left is given only while a flash transfer runs, from the rate measured since that
 // transfer began, never during a restart (whose end no rate tells).
 #pragma once
 
@@ -41,6 +42,8 @@ class TimeLeftEstimator {
 
 class UpdateProgress : public platform::ProgressBar {
  public:
+  static constexpr double kSmallestPlannedTransfer = 1024;
+
   UpdateProgress(const UpdatePlan& plan, TimeLeftEstimator::Clock now_ms);
 
   // The run began step `step` (posted to the main thread by the observer, so it arrives in order
@@ -60,14 +63,15 @@ class UpdateProgress : public platform::ProgressBar {
   double Value() const override { return value_; }
 
  private:
-  void NewPhase();
+  void EndRun();
   void Recompute();
 
   const UpdatePlan& plan_;
   double total_seconds_ = 0;
   std::size_t step_ = 0;
-  std::size_t phase_ = 0;
-  bool in_phase_ = false;
+  std::size_t next_phase_ = 0;  // the plan's phase the next planned run is
+  std::optional<std::size_t> phase_;  // the plan's phase the run under way is, if any
+  bool in_phase_ = false;             // a run is under way
   double maximum_ = 0;
   double value_ = 0;
   double fraction_ = 0;
