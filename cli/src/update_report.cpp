@@ -117,9 +117,9 @@ nlohmann::ordered_json CheckJson(const TPathvaneSivrek& d, const host::UpdateChe
   r["newer"] = newer;
   nlohmann::ordered_json problems = nlohmann::ordered_json::array();
   for (const host::CheckProblem& p : check.problems) {
-    problems.push_back({{"part", p.part == host::CheckProblem::Part::kDatabases ? "databases"
-                                                                                : "firmware"},
-                        {"message", p.text}});
+    problems.push_back(
+        {{"part", p.part == host::CheckProblem::Part::kDatabases ? "databases" : "firmware"},
+         {"message", p.text}});
   }
   r["problems"] = problems;
   return r;
@@ -140,8 +140,8 @@ void PrintCheck(Session& session, const host::UpdateCheck& check) {
   }
   if (Checked(check, host::CheckProblem::Part::kFirmware)) {
     if (fw.newer) {
-      session.Print("firmware: newer: " + fw.file_name + " (" + fw.description + "); the unit has " +
-                    fw.unit_version);
+      session.Print("firmware: newer: " + fw.file_name + " (" + fw.description +
+                    "); the unit has " + fw.unit_version);
     } else {
       session.Print("firmware: up to date: " + fw.unit_version);
     }

@@ -27,8 +27,7 @@ Phase Read(const LinkRate& rate, uint64_t bytes) {
   return {Phase::Kind::kRead, bytes, static_cast<double>(bytes) / rate.read_bytes_per_second};
 }
 Phase Program(const LinkRate& rate, uint64_t bytes) {
-  return {Phase::Kind::kProgram, bytes,
-          static_cast<double>(bytes) / rate.program_bytes_per_second};
+  return {Phase::Kind::kProgram, bytes, static_cast<double>(bytes) / rate.program_bytes_per_second};
 }
 Phase Restart(const LinkRate& rate) {
   return {Phase::Kind::kRestart, 0, rate.restart_seconds};
@@ -44,16 +43,15 @@ uint64_t DatabaseBytes(const TPathvaneSivrek& d, const UpdateCheck& check) {
 
 // The firmware's phases in the order InstallFirmware reports them. A phase is a transfer of at
 // least a kilobyte or a restart, as UpdateProgress counts them.
-std::vector<Phase> FirmwarePhases(const TPathvaneSivrek& d, const LinkRate& rate,
-                                  uint32_t image) {
+std::vector<Phase> FirmwarePhases(const TPathvaneSivrek& d, const LinkRate& rate, uint32_t image) {
   const uint64_t backup = FirmwareBackupBytes(d, image);
   if (d.IsSivrek) {
-    return {Read(rate, backup),   Program(rate, image), Read(rate, image), Restart(rate),
-            Program(rate, backup), Read(rate, backup),  Restart(rate)};
+    return {Read(rate, backup),    Program(rate, image), Read(rate, image), Restart(rate),
+            Program(rate, backup), Read(rate, backup),   Restart(rate)};
   }
   // The two-byte restart marker between them is too short to count.
-  return {Read(rate, backup),    Program(rate, backup), Read(rate, backup),
-          Restart(rate),         Program(rate, backup), Read(rate, backup)};
+  return {Read(rate, backup), Program(rate, backup), Read(rate, backup),
+          Restart(rate),      Program(rate, backup), Read(rate, backup)};
 }
 
 }  // namespace
@@ -99,8 +97,8 @@ UpdatePlan MakeUpdatePlan(const TPathvaneSivrek& d, const UpdateCheck& check) {
   if (check.database.newer) flash = DatabaseBytes(d, check);
   if (check.firmware.newer) flash = std::max(flash, FirmwareBackupBytes(d, check.firmware.bytes));
   if (d.IsPathvane && d.flashsize > 0) flash = d.flashsize;
-  flash = std::min<uint64_t>(RoundUpToPages(flash, d.pagesize),
-                             d.flashsize > 0 ? d.flashsize : flash);
+  flash =
+      std::min<uint64_t>(RoundUpToPages(flash, d.pagesize), d.flashsize > 0 ? d.flashsize : flash);
   // The EEPROM (at most 512 bytes) is read too, in no time worth counting.
   PlanStep backup{PlanStep::Kind::kBackup, {}, {}, {}};
   backup.phases.push_back(Read(rate, flash));
@@ -110,8 +108,8 @@ UpdatePlan MakeUpdatePlan(const TPathvaneSivrek& d, const UpdateCheck& check) {
 
   if (check.database.newer) {
     const uint64_t bytes = DatabaseBytes(d, check);
-    PlanStep db{PlanStep::Kind::kDatabase, check.database.file_name, check.database.description,
-                {}};
+    PlanStep db{
+        PlanStep::Kind::kDatabase, check.database.file_name, check.database.description, {}};
     // The image is programmed and read back (the personal positions kept and a Pathvane unit's
     // configuration block read before are short).
     db.phases.push_back(Program(rate, bytes));

@@ -44,7 +44,8 @@ class Run {
       if (!ok) {
         if (d_.Cancelled && outcome_.why != Why::kReadBack &&
             outcome_.why != Why::kVersionUnchanged) {
-          return Cancelled(i, true);
+          // Stopped before the step wrote anything counts as stopped before the step.
+          return Cancelled(i, writing_);
         }
         outcome_.result = UpdateOutcome::Result::kFailed;
         outcome_.stopped_at = i;
@@ -72,6 +73,7 @@ class Run {
 
   bool Step(const PlanStep& step) {
     d_.ErrorString.clear();
+    writing_ = false;
     switch (step.kind) {
       case PlanStep::Kind::kBackup: {
         std::string why;
@@ -103,6 +105,7 @@ class Run {
     if (index < 0 || !d_.DownloadDatabase(index)) return Fail(Why::kDownload, d_.ErrorString);
     if (d_.Cancelled) return false;
     d_.ErrorString.clear();
+    writing_ = true;
     if (!d_.InstallDatabase(index, keep, 0)) return Fail(Why::kInstall, d_.ErrorString);
     if (d_.IsPathvane) return true;  // programmed with read-back verification
     // A Sivrek database is programmed without reading it back: read it back here.
@@ -120,6 +123,7 @@ class Run {
 
   bool InstallFirmware() {
     d_.ErrorString.clear();
+    writing_ = true;
     if (!d_.InstallFirmware(check_.firmware.index)) return Fail(Why::kInstall, d_.ErrorString);
     // The unit came back: it must now report the new version (a Sivrek one at least the
     // catalogue's current one).
@@ -137,6 +141,7 @@ class Run {
   const UpdatePlan& plan_;
   UpdateWriter& writer_;
   UpdateOutcome outcome_;
+  bool writing_ = false;  // the step has begun to write the unit
 };
 
 // The flash range the plan's backup step reads.
@@ -185,9 +190,7 @@ std::string EnglishOutcomeText(const UpdatePlan& plan, const UpdateOutcome& outc
                                ? EnglishStepName(plan.steps[outcome.stopped_at].kind)
                                : std::string("update");
   const std::string done =
-      outcome.stopped_at == 0
-          ? "nothing was written to the unit"
-          : "the steps before it are done";
+      outcome.stopped_at == 0 ? "nothing was written to the unit" : "the steps before it are done";
   if (outcome.result == UpdateOutcome::Result::kCancelled) {
     return outcome.inside_step ? "stopped during the " + step + " step; " + done
                                : "stopped before the " + step + " step; " + done;

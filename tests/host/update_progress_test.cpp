@@ -1,6 +1,8 @@
 // The update's one progress bar and the time left of a flash transfer, on a clock the test sets:
 // when a figure is given, how it follows the measured rate, and how the library's runs of
 // progress values are placed in the plan's weighted phases.
+#include "host/update_progress.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "host/update_check.h"
-#include "host/update_progress.h"
 
 namespace {
 

@@ -33,7 +33,8 @@ inline constexpr std::size_t kDatabaseDateOffset = 81;
 // The Sivrek unit (32 Mbit, cameras, hardware 0: the small firmware image) at `hi`.`lo`.
 inline ue::UnitDescription SivrekUnit(uint8_t hi = 1, uint8_t lo = 9) {
   ue::UnitDescription d = database_scenario::OlderDatabaseUnit();
-  d.identification = ue::SivrekIdentification(ue::UnitKind::kSivrek32Mbit, {.cam = true}, hi, lo, 0);
+  d.identification =
+      ue::SivrekIdentification(ue::UnitKind::kSivrek32Mbit, {.cam = true}, hi, lo, 0);
   d.restart_absence = std::chrono::milliseconds(300);
   return d;
 }

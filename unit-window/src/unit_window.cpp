@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "file_problem_text.h"
 #include "firmware_page.h"
 #include "host/errors.h"
+#include "overview_page.h"
 #include "platform/qt_progress_bar.h"
 #include "platform/qt_string_list.h"
 #include "platform/qt_text_view.h"
@@ -65,6 +67,18 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
       // Queued: the installation's operation has ended before identification runs.
       connect(firmware, &FirmwarePage::UnitRestarted, this, &UnitWindow::Reidentify,
               Qt::QueuedConnection);
+    }
+    if (auto* overview = qobject_cast<OverviewPage*>(page)) {
+      overview->SetCheckOnConnect(options_.check_updates_on_connect);
+      connect(overview, &OverviewPage::UnitRestarted, this, &UnitWindow::Reidentify,
+              Qt::QueuedConnection);
+      connect(overview, &OverviewPage::Writing, this, [this](bool writing) {
+        if (writing) {
+          statusBar()->showMessage(QStringLiteral("Koppla inte ur enheten"));
+        } else {
+          statusBar()->clearMessage();
+        }
+      });
     }
   }
   recording_ = new SessionRecording(*this, *unit_);

@@ -49,11 +49,11 @@ struct FirmwareStatus {
   bool offered = false;      // a firmware file for this unit was listed and downloaded
   int32_t index = -1;        // of the offered one in the device object's FirmwareList
   std::string file_name;
-  std::string description;      // the catalogue's text for it
-  std::string version;          // the catalogue's version for it ("2.1"); Sivrek: CURRENT_VER
-  bool personal = false;        // made for this one unit
-  uint32_t bytes = 0;           // the image's length as programmed
-  bool newer = false;           // offered and newer than the unit's
+  std::string description;  // the catalogue's text for it
+  std::string version;      // the catalogue's version for it ("2.1"); Sivrek: CURRENT_VER
+  bool personal = false;    // made for this one unit
+  uint32_t bytes = 0;       // the image's length as programmed
+  bool newer = false;       // offered and newer than the unit's
 };
 
 // A catalogue or a file that could not be had or used. The check goes on with the rest. One

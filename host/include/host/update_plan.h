@@ -104,7 +104,7 @@ struct UpdateOutcome {
   Result result = Result::kDone;
   Why why = Why::kNone;
   std::size_t stopped_at = 0;  // the step that did not finish (kCancelled, kFailed)
-  bool inside_step = false;    // kCancelled: the step had begun when Avbryt came
+  bool inside_step = false;    // kCancelled: the step had begun to write the unit
   std::string error;           // the library's ErrorString or the step's own detail
   int32_t error_code = 0;      // the device object's Error
 };

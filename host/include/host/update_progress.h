@@ -4,8 +4,9 @@
 // values (SetProgress); UpdateProgress takes those in place of the host's bar, places them in the
 // plan's phases in order and gives one fraction for the whole update, weighted by each phase's
 // estimated time. Runs of less than kSmallestPlannedTransfer bytes (a flash index, a restart
-// marker) are in no phase: the bar holds still through them. A time left is given only while a flash transfer runs, from the rate measured since that
-// transfer began, never during a restart (whose end no rate tells).
+// marker) are in no phase: the bar holds still through them. A time left is given only while a
+// flash transfer runs, from the rate measured since that transfer began, never during a restart
+// (whose end no rate tells).
 #pragma once
 
 #include <cstdint>
@@ -69,7 +70,7 @@ class UpdateProgress : public platform::ProgressBar {
   const UpdatePlan& plan_;
   double total_seconds_ = 0;
   std::size_t step_ = 0;
-  std::size_t next_phase_ = 0;  // the plan's phase the next planned run is
+  std::size_t next_phase_ = 0;        // the plan's phase the next planned run is
   std::optional<std::size_t> phase_;  // the plan's phase the run under way is, if any
   bool in_phase_ = false;             // a run is under way
   double maximum_ = 0;
