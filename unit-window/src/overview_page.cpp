@@ -18,6 +18,7 @@
 #include "page_controls.h"
 #include "platform/timing.h"
 #include "platform/ui_services.h"
+#include "update_notice.h"
 
 namespace unit_window {
 namespace {
@@ -103,6 +104,12 @@ OverviewPage::OverviewPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   result_ = AddValue(results, QStringLiteral("Uppdatering"), this);
   time_left_ = AddValue(results, QStringLiteral("Tid kvar"), this);
   layout->addLayout(results);
+  notify_ =
+      new QCheckBox(QStringLiteral("Meddela när en ny databas finns och fönstret är dolt"), this);
+  NameControl(notify_, notify_->text());
+  notify_->setChecked(UpdateNotice::Enabled());
+  connect(notify_, &QCheckBox::toggled, this, [](bool on) { UpdateNotice::SetEnabled(on); });
+  layout->addWidget(notify_);
   layout->addStretch();
 
   connect(check_button_, &QPushButton::clicked, this, &OverviewPage::CheckNow);

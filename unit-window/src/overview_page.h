@@ -4,6 +4,7 @@
 // one progress bar over all steps.
 #pragma once
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <memory>
@@ -76,6 +77,7 @@ class OverviewPage : public UnitPage {
   QLabel* time_left_ = nullptr;
   QPushButton* check_button_ = nullptr;
   QPushButton* update_button_ = nullptr;
+  QCheckBox* notify_ = nullptr;
 };
 
 }  // namespace unit_window

@@ -23,6 +23,7 @@
 #include "port_problem_text.h"
 #include "service/net_http_client.h"
 #include "unit_pages.h"
+#include "update_notice.h"
 #include "usage_text.h"
 
 namespace unit_window {
@@ -57,6 +58,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   panel_ = new UnitPanel(central);
   layout->addWidget(panel_);
 
+  notice_ = new UpdateNotice(this);
   tabs_ = new QTabWidget(central);
   Name(tabs_, QStringLiteral("Sidor"));
   pages_ = MakeUnitPages(*unit_, *runner_, tabs_);
@@ -72,6 +74,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
       overview->SetCheckOnConnect(options_.check_updates_on_connect);
       connect(overview, &OverviewPage::UnitRestarted, this, &UnitWindow::Reidentify,
               Qt::QueuedConnection);
+      connect(overview, &OverviewPage::NewDatabase, notice_, &UpdateNotice::NewDatabase);
       connect(overview, &OverviewPage::Writing, this, [this](bool writing) {
         if (writing) {
           statusBar()->showMessage(QStringLiteral("Koppla inte ur enheten"));
