@@ -193,7 +193,8 @@ class Checker {
       if (!d_.Cancelled && !d_.ErrorString.empty()) {
         Problem(CheckProblem::Part::kFirmware, d_.ErrorString);
       } else if (!d_.Cancelled && d_.IsSivrek) {
-        Problem(CheckProblem::Part::kFirmware, "ingen programvarulista");
+        // The service's list was refused or did not come; the library shows that in its memo.
+        Problem(CheckProblem::Part::kFirmware, "programvarulistan kunde inte hämtas från tjänsten");
       }
       return false;
     }

@@ -69,10 +69,8 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
       for (const nlohmann::json& element : list.Value()) {
         names.push_back(element.get<std::string>());
       }
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
       ShowMemo("Kunde inte ladda hem en lista på tillgängliga firmwares");
-      ErrorString =
-          std::string("Kunde inte ladda hem en lista på tillgängliga firmwares: ") + error.what();
       return false;
     }
     if (names.empty()) return true;
