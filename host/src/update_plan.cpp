@@ -41,8 +41,7 @@ uint64_t DatabaseBytes(const TPathvaneSivrek& d, const UpdateCheck& check) {
   return bytes;
 }
 
-// The firmware's phases in the order InstallFirmware reports them. A phase is a transfer of at
-// least a kilobyte or a restart, as UpdateProgress counts them.
+// The firmware's phases in the order InstallFirmware reports them.
 std::vector<Phase> FirmwarePhases(const TPathvaneSivrek& d, const LinkRate& rate, uint32_t image) {
   const uint64_t backup = FirmwareBackupBytes(d, image);
   if (d.IsSivrek) {
@@ -110,8 +109,9 @@ UpdatePlan MakeUpdatePlan(const TPathvaneSivrek& d, const UpdateCheck& check) {
     const uint64_t bytes = DatabaseBytes(d, check);
     PlanStep db{
         PlanStep::Kind::kDatabase, check.database.file_name, check.database.description, {}};
-    // The image is programmed and read back (the personal positions kept and a Pathvane unit's
-    // configuration block read before are short).
+    // The personal positions kept are read first; the image is programmed and read back (a
+    // Pathvane unit's configuration block, read before, is short).
+    if (bytes > check.database.bytes) db.phases.push_back(Read(rate, bytes - check.database.bytes));
     db.phases.push_back(Program(rate, bytes));
     db.phases.push_back(Read(rate, bytes));
     plan.steps.push_back(db);

@@ -64,8 +64,14 @@ void UpdateProgress::SetValue(double value) {
     restart_ = maximum_ == kRestartPasses;
     const std::size_t phases =
         step_ < plan_.steps.size() ? plan_.steps[step_].phases.size() : std::size_t{0};
-    if ((restart_ || maximum_ >= kSmallestPlannedTransfer) && next_phase_ < phases) {
-      phase_ = next_phase_++;
+    if (restart_ || maximum_ >= kSmallestPlannedTransfer) {
+      // The plan's short transfers have no run of their own to wait for.
+      const std::vector<PlanPhase>& planned = plan_.steps[step_].phases;
+      while (next_phase_ < phases && planned[next_phase_].kind != PlanPhase::Kind::kRestart &&
+             static_cast<double>(planned[next_phase_].bytes) < kSmallestPlannedTransfer) {
+        ++next_phase_;
+      }
+      if (next_phase_ < phases) phase_ = next_phase_++;
     }
     estimator_.Start(maximum_);
   }

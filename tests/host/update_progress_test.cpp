@@ -141,6 +141,31 @@ TEST(UpdateProgressTest, PlacesTheLibrarysRunsInTheWeightedPhases) {
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]) << i;
 }
 
+TEST(UpdateProgressTest, ShortPlannedTransfersAreStepsOver) {
+  SetClock clock;
+  UpdatePlan plan;
+  plan.steps.push_back({PlanStep::Kind::kDatabase,
+                        "db.bin",
+                        "Sverige",
+                        {{PlanPhase::Kind::kRead, 30, 1},
+                         {PlanPhase::Kind::kProgram, 20000, 20},
+                         {PlanPhase::Kind::kRead, 20000, 19}}});
+  UpdateProgress progress(plan, clock.Clock());
+  progress.BeginStep(0);
+  progress.SetMaximum(30);  // the positions: a run of its own, but too short to place
+  progress.SetValue(0);
+  progress.SetValue(30);
+  EXPECT_DOUBLE_EQ(progress.Fraction(), 0.0);
+  progress.SetMaximum(20000);
+  progress.SetValue(0);
+  progress.SetValue(10000);
+  EXPECT_DOUBLE_EQ(progress.Fraction(), 11.0 / 40.0);
+  progress.SetValue(20000);
+  progress.SetValue(0);  // the read back
+  progress.SetValue(20000);
+  EXPECT_DOUBLE_EQ(progress.Fraction(), 1.0);
+}
+
 TEST(UpdateProgressTest, MoreRunsThanThePlanSaysStayInTheStep) {
   SetClock clock;
   const UpdatePlan plan = TwoSteps();

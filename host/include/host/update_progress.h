@@ -4,7 +4,8 @@
 // values (SetProgress); UpdateProgress takes those in place of the host's bar, places them in the
 // plan's phases in order and gives one fraction for the whole update, weighted by each phase's
 // estimated time. Runs of less than kSmallestPlannedTransfer bytes (a flash index, a restart
-// marker) are in no phase: the bar holds still through them. A time left is given only while a
+// marker) are in no phase, and the plan's phases that short get no run: the bar holds still
+// through them. A time left is given only while a
 // flash transfer runs, from the rate measured since that transfer began, never during a restart
 // (whose end no rate tells).
 #pragma once
