@@ -247,5 +247,38 @@ TEST_F(OverviewPageTest, AvbrytBetweenTheStepsWritesNothingMore) {
   unit_->Model().SetHeardHandler(nullptr);
 }
 
+// The unit pulled a few pages into the firmware: the page says the firmware step failed and that
+// the database, installed before it, is in; the window notices the unit is gone.
+TEST_F(OverviewPageTest, UnitPulledDuringTheFirmwareSaysWhatItHolds) {
+  const ue::UnitDescription unit = us::SivrekUnit();
+  ServeSivrek(unit);
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(unit));
+  AnswerConfirmations(true);
+  ue::UnitModel& model = unit_->Model();
+  model.SetHeardHandler([&model, starts = 0](const ue::HeardCommand& command) mutable {
+    // The database is programmed from address 0, then the firmware.
+    if (command.letter == 'd' && command.address == 0 && ++starts == 2) {
+      model.Inject(ue::Fault::Unplug().On('d').After(4));
+    }
+  });
+  RecordStatusLine();
+  On<QAbstractButton>(kPage, kUpdate)->click();
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return !window_->Runner().Busy() &&
+               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
+      },
+      120));
+  const std::string result = Read(QStringLiteral("Uppdatering"));
+  EXPECT_EQ(result.rfind("Programvaran kunde inte installeras.", 0), 0U) << result;
+  EXPECT_NE(result.find("Enhetens flashminne kan vara delvis överskrivet"), std::string::npos)
+      << result;
+  EXPECT_NE(result.find("Den nya databasen är installerad."), std::string::npos) << result;
+  EXPECT_TRUE(WaitFor([this] { return !window_->HasUnit(); }, 30));
+  EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(), "");
+  EXPECT_EQ(Read(QStringLiteral("Databas")), "");  // the page no longer speaks of a unit
+  model.SetHeardHandler(nullptr);
+}
+
 }  // namespace
 }  // namespace unit_window_test

@@ -188,7 +188,12 @@ QString OutcomeText(const TPathvaneSivrek& unit, const host::UpdatePlan& plan,
                    .arg(Text(outcome.error)) +
                done;
       }
+      // The installation writes its backup back after a failed transfer, but not to a unit
+      // that went away.
       return WithReason(QStringLiteral("Programvaran kunde inte installeras."), outcome.error) +
+             QStringLiteral(
+                 " Enhetens flashminne kan vara delvis överskrivet: anslut enheten "
+                 "igen och uppdatera den på nytt.") +
              done;
   }
   return {};
