@@ -5,6 +5,7 @@
 #include "overview_page.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QStatusBar>
 #include <algorithm>
 #include <string>
@@ -51,11 +52,18 @@ class OverviewPageTest : public PagesTest {
   }
   // A value of the page as a screen reader gets it: the label's accessible name is its text.
   std::string Read(const QString& caption) const {
-    const QLabel* label = On<QLabel>(kPage, caption);
+    QLabel* label = On<QLabel>(kPage, caption);
     if (label == nullptr) return "";
-    // An empty value is read as its caption.
-    EXPECT_EQ(label->accessibleName(), label->text().isEmpty() ? caption : label->text())
-        << caption.toStdString();
+    // An empty value is read as its caption; the accessibility layer (what the AT-SPI bridge
+    // serves a screen reader) names the label so.
+    const QString expected = label->text().isEmpty() ? caption : label->text();
+    EXPECT_EQ(label->accessibleName(), expected) << caption.toStdString();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+    EXPECT_NE(accessible, nullptr) << caption.toStdString();
+    if (accessible != nullptr) {
+      EXPECT_EQ(accessible->text(QAccessible::Name), expected) << caption.toStdString();
+      EXPECT_EQ(accessible->text(QAccessible::Description), caption) << caption.toStdString();
+    }
     return label->text().toStdString();
   }
   // The status line's messages from now on.
@@ -71,6 +79,16 @@ TEST_F(OverviewPageTest, IsTheFirstTab) {
   const QTabWidget* tabs = Find<QTabWidget>(QStringLiteral("Sidor"));
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(tabs->tabText(0), kPage);
+  // Every action and every value is reached with the Tab key.
+  for (const QString& name :
+       {kUpdate, QStringLiteral("Sök uppdateringar"),
+        QStringLiteral("Meddela när en ny databas finns och fönstret är dolt"),
+        QStringLiteral("Databas"), QStringLiteral("Programvara"),
+        QStringLiteral("Uppdateringskontroll")}) {
+    const QWidget* widget = On(kPage, name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE((widget->focusPolicy() & Qt::TabFocus) != 0) << name.toStdString();
+  }
 }
 
 TEST_F(OverviewPageTest, SivrekWithBothNewerIsUpdatedAndThenBothCurrent) {
