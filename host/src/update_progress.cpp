@@ -56,9 +56,16 @@ void UpdateProgress::SetMaximum(double maximum) {
 }
 
 void UpdateProgress::SetValue(double value) {
-  // A run starting again from its beginning is the next run too, except the restart's own
-  // closing report (0 of its passes), which ends it.
-  if (in_phase_ && value <= 0 && value_ > 0 && !restart_) EndRun();
+  // A run starting again from its beginning is the next run too; the restart's own closing
+  // report (0 of its passes) says the unit is back: the restart is through.
+  if (in_phase_ && value <= 0 && value_ > 0) {
+    const bool restart_over = restart_;
+    EndRun();
+    if (restart_over) {
+      Recompute();
+      return;
+    }
+  }
   if (!in_phase_) {
     in_phase_ = true;
     restart_ = maximum_ == kRestartPasses;
@@ -78,6 +85,13 @@ void UpdateProgress::SetValue(double value) {
   value_ = value;
   if (!restart_) estimator_.Update(value);
   Recompute();
+}
+
+void UpdateProgress::Finish() {
+  fraction_ = 1;
+  in_phase_ = false;
+  phase_.reset();
+  if (changed) changed();
 }
 
 void UpdateProgress::EndRun() {

@@ -131,8 +131,9 @@ TEST(UpdateProgressTest, PlacesTheLibrarysRunsInTheWeightedPhases) {
   report(150, 300);
   EXPECT_DOUBLE_EQ(progress.Fraction(), 35.0 / 50.0);
   clock.Advance(5000);
-  report(0, 300);  // RestartUnit's closing report still belongs to the restart
-  EXPECT_DOUBLE_EQ(progress.Fraction(), 35.0 / 50.0);
+  report(0, 300);  // RestartUnit's closing report: the unit is back
+  EXPECT_DOUBLE_EQ(progress.Fraction(), 40.0 / 50.0);
+  EXPECT_FALSE(progress.SecondsLeft());
   report(0, 10000);
   report(5000, 10000);
   EXPECT_DOUBLE_EQ(progress.Fraction(), 45.0 / 50.0);
@@ -178,6 +179,9 @@ TEST(UpdateProgressTest, MoreRunsThanThePlanSaysStayInTheStep) {
     EXPECT_DOUBLE_EQ(progress.Fraction(), 10.0 / 50.0) << run;
     EXPECT_EQ(progress.SecondsLeft().has_value(), false) << run;
   }
+  // The run said every step is done: the bar is full whatever the plan's phases saw.
+  progress.Finish();
+  EXPECT_DOUBLE_EQ(progress.Fraction(), 1.0);
 }
 
 struct VersionCase {

@@ -50,19 +50,17 @@ class OverviewPageTest : public PagesTest {
     Serve("sivrek/fw.bin", us::SivrekFirmwareFile());
     web_->SetFirmwareAnswers(R"(["fw.bin"])", {});
   }
-  // A value of the page as a screen reader gets it: the label's accessible name is its text.
+  // A value of the page; a screen reader gets it as "Caption: value" (the caption alone while
+  // it is empty), from the accessibility layer that the AT-SPI bridge serves.
   std::string Read(const QString& caption) const {
     QLabel* label = On<QLabel>(kPage, caption);
     if (label == nullptr) return "";
-    // An empty value is read as its caption; the accessibility layer (what the AT-SPI bridge
-    // serves a screen reader) names the label so.
-    const QString expected = label->text().isEmpty() ? caption : label->text();
-    EXPECT_EQ(label->accessibleName(), expected) << caption.toStdString();
+    const QString expected =
+        label->text().isEmpty() ? caption : caption + QStringLiteral(": ") + label->text();
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
     EXPECT_NE(accessible, nullptr) << caption.toStdString();
     if (accessible != nullptr) {
       EXPECT_EQ(accessible->text(QAccessible::Name), expected) << caption.toStdString();
-      EXPECT_EQ(accessible->text(QAccessible::Description), caption) << caption.toStdString();
     }
     return label->text().toStdString();
   }
@@ -145,9 +143,16 @@ TEST_F(OverviewPageTest, SivrekWithBothNewerIsUpdatedAndThenBothCurrent) {
   ASSERT_FALSE(progress_.empty());
   for (std::size_t i = 1; i < progress_.size(); ++i) {
     if (progress_[i].second == progress_[i - 1].second) {
-      EXPECT_GE(progress_[i].first, progress_[i - 1].first) << i;
+      EXPECT_GE(progress_[i].first, progress_[i - 1].first)
+          << i << " of " << progress_.size() << ", maximum " << progress_[i].second;
     }
   }
+  // The bar over the whole update (1000 steps) ended full.
+  const auto last_of_update =
+      std::find_if(progress_.rbegin(), progress_.rend(),
+                   [](const std::pair<double, double>& p) { return p.second == 1000; });
+  ASSERT_NE(last_of_update, progress_.rend());
+  EXPECT_EQ(last_of_update->first, 1000);
   EXPECT_EQ(status_.front(), "Koppla inte ur enheten");
   EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(), "");
   unit_->Model().SetHeardHandler(nullptr);

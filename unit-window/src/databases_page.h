@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "unit_page.h"
 
@@ -28,6 +30,8 @@ class DatabasesPage : public UnitPage {
   void SetBusy(bool busy) override;
 
  private:
+  struct Outcome;
+
   void DownloadList();
   void ShowCountries();
   void Install();
@@ -40,6 +44,9 @@ class DatabasesPage : public UnitPage {
   // Whether the unit takes reserved slots (a Sivrek unit with speed cameras).
   bool TakesReserve() const;
   bool ConfirmInstall(int32_t index, uint16_t reserve);
+  // What the check of the installed areas found, with a warning for a unit whose last
+  // installation stopped during the programming.
+  QString AreasText(const Outcome& outcome) const;
 
   QLabel* installed_ = nullptr;
   QLabel* result_ = nullptr;
@@ -52,6 +59,8 @@ class DatabasesPage : public UnitPage {
   QPushButton* check_ = nullptr;
   QSpinBox* reserve_ = nullptr;
   bool busy_ = false;
+  // Units (UnitKey) whose last installation from this window stopped during the programming.
+  std::set<std::string> interrupted_;
 };
 
 }  // namespace unit_window

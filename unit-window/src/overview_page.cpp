@@ -30,25 +30,16 @@ constexpr double kBarSteps = 1000;
 const QString kChecking = QStringLiteral("Söker uppdateringar…");
 const QString kNothing = QStringLiteral("–");
 
-// A value row whose label assistive technology reads as its value: found by its caption
-// (object name, accessible description), named by what it says.
+// A value row (read as "Caption: value"), reached with Tab as the page's actions are.
 QLabel* AddValue(QFormLayout* form, const QString& caption, QWidget* parent) {
-  auto* value = new QLabel(parent);
-  value->setObjectName(caption);
-  value->setAccessibleDescription(caption);
-  value->setAccessibleName(caption);
+  QLabel* value = AddValueRow(form, caption, parent);
   value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   value->setFocusPolicy(Qt::TabFocus);
-  value->setWordWrap(true);
-  auto* label = new QLabel(caption + QStringLiteral(":"), parent);
-  label->setBuddy(value);
-  form->addRow(label, value);
   return value;
 }
 
 void Say(QLabel* label, const QString& text) {
   label->setText(text);
-  label->setAccessibleName(text.isEmpty() ? label->accessibleDescription() : text);
 }
 
 QString Text(const std::string& text) {
@@ -94,8 +85,8 @@ OverviewPage::OverviewPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   layout->addLayout(form);
 
   auto* buttons = new QHBoxLayout;
-  check_button_ = MakeButton(QStringLiteral("Sök uppdateringar"), this);
-  update_button_ = MakeButton(QStringLiteral("Uppdatera enheten"), this);
+  check_button_ = MakeButton(QStringLiteral("&Sök uppdateringar"), this);
+  update_button_ = MakeButton(QStringLiteral("&Uppdatera enheten"), this);
   buttons->addWidget(check_button_);
   buttons->addWidget(update_button_);
   buttons->addStretch();
@@ -105,7 +96,7 @@ OverviewPage::OverviewPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   time_left_ = AddValue(results, QStringLiteral("Tid kvar"), this);
   layout->addLayout(results);
   notify_ =
-      new QCheckBox(QStringLiteral("Meddela när en ny databas finns och fönstret är dolt"), this);
+      new QCheckBox(QStringLiteral("&Meddela när en ny databas finns och fönstret är dolt"), this);
   NameControl(notify_, notify_->text());
   notify_->setChecked(UpdateNotice::Enabled());
   connect(notify_, &QCheckBox::toggled, this, [](bool on) { UpdateNotice::SetEnabled(on); });
@@ -302,6 +293,9 @@ void OverviewPage::Update() {
         run->outcome = host::RunUpdatePlan(d, run->check, run->plan, run->writer, observer);
       },
       [this, run, &d] {
+        if (run->ran && run->outcome.result == host::UpdateOutcome::Result::kDone) {
+          run->progress->Finish();
+        }
         d.Bar = run->bar;
         emit Writing(false);
         Say(time_left_, QString());

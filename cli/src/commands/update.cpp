@@ -78,6 +78,7 @@ class UpdateCommand : public Command {
         outcome.result = host::UpdateOutcome::Result::kCancelled;
       }
     }
+    if (outcome.result == host::UpdateOutcome::Result::kDone) progress.Finish();
     d.Bar = &bar;
     nlohmann::ordered_json& r = session.Result();
     r["applied"] = outcome.result == host::UpdateOutcome::Result::kDone;

@@ -51,6 +51,8 @@ class UpdateProgress : public platform::ProgressBar {
   // The run began step `step` (posted to the main thread by the observer, so it arrives in order
   // with the library's progress).
   void BeginStep(std::size_t step);
+  // The update has run every step: the bar is full.
+  void Finish();
   // The whole update's fraction done, 0 to 1; never goes back.
   double Fraction() const { return fraction_; }
   // The phase under way is a flash transfer whose time left is known.
