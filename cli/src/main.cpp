@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   try {
     selected->Run(session);
     session.Finish();
-    return cli::kExitOk;
+    return selected->ExitStatus();
   } catch (const cli::UsageError& e) {
     const std::string line = session.FailureLine(e.what());
     std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), line.c_str());

@@ -48,6 +48,7 @@ class Session {
   nlohmann::ordered_json& Result() { return result_; }
   MemoLines& Memo() { return memo_; }
   StatusLines& Status() { return status_; }
+  TerminalBar& Bar() { return bar_; }
 
   // A line of text output (text mode only).
   void Print(const std::string& line);

@@ -69,7 +69,9 @@ void TerminalBar::SetValue(double value) {
   const int filled = static_cast<int>(fraction * kBarWidth);
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), '.');
-  std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), static_cast<int>(fraction * 100));
+  // Blanks after a note clear what a longer one left on the line.
+  std::fprintf(stderr, "\r[%s] %3d%%%s%s\x1b[K", bar.c_str(), static_cast<int>(fraction * 100),
+               note_.empty() ? "" : "  ", note_.c_str());
   line_.bar_drawn = true;
   if (fraction >= 1.0) line_.EndBar();
   std::fflush(stderr);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui_services.h"
@@ -67,10 +68,13 @@ class TerminalBar : public platform::ProgressBar {
   void SetValue(double value) override;
   double Maximum() const override { return maximum_; }
   double Value() const override { return value_; }
+  // Text drawn after the percentage (a time left); empty for none.
+  void SetNote(std::string note) { note_ = std::move(note); }
 
  private:
   StderrLine& line_;
   bool draw_;
+  std::string note_;
   double maximum_ = 100;
   double value_ = 0;
 };

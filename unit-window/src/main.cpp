@@ -16,6 +16,7 @@
 int main(int argc, char* argv[]) {
   CLI::App app;
   unit_window::WindowOptions options;
+  options.check_updates_on_connect = true;
   unit_window::SetUpCommandLine(app, options);
   try {
     app.parse(argc, argv);

@@ -88,10 +88,13 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
           !server_fetch::FetchBody(*Http, WebServer + "sivrek/" + entry.Filename,
                                    server_fetch::kSivrekFirmwareMaxBody, body, reason)) {
         ShowFailureMemo("Fel vid nedladdning av firmware " + entry.Filename);
+        ErrorString = "Fel vid nedladdning av firmware " + entry.Filename +
+                      (reason.empty() ? std::string() : ": " + reason);
         release();
         return false;
       }
       if (!firmware_image::SivrekFileLengthOk(Sivrek_Type.HW_Ver, body.size())) {
+        ErrorString = "sivrek/" + entry.Filename + " har fel längd för enheten";
         release();
         return false;
       }
@@ -109,6 +112,7 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
     std::string reason;
     if (!server_fetch::FetchBody(*Http, WebServer + "quillon/fw.txt",
                                  server_fetch::kCatalogueMaxBody, body, reason)) {
+      ErrorString = "quillon/fw.txt gick inte att hämta: " + reason;
       return false;
     }
     const uint8_t hwid = Pathvane_Type.HardWare;
@@ -138,12 +142,16 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
       entry.Description =
           "Beställd uppdatering till Pathvane, Firmware " + VersionText(line.ver_hi, line.ver_lo);
       entry.personal = true;
+      entry.VerHi = line.ver_hi;
+      entry.VerLo = line.ver_lo;
     }
     for (const CatalogueLine& line : general) {
       FirmwareListStruct& entry = FirmwareList[next++];
       entry.Filename = line.file_name;
       entry.Description = "Pathvane Firmware " + VersionText(line.ver_hi, line.ver_lo);
       entry.personal = false;
+      entry.VerHi = line.ver_hi;
+      entry.VerLo = line.ver_lo;
     }
     for (FirmwareListStruct& entry : FirmwareList) {
       std::vector<uint8_t> image;
@@ -151,6 +159,9 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
           !server_fetch::FetchBody(*Http, WebServer + "quillon/" + entry.Filename,
                                    server_fetch::kPathvaneFirmwareMaxBody, image, reason) ||
           !firmware_image::PathvaneImageOk(image, hwid)) {
+        ErrorString = "quillon/" + entry.Filename +
+                      (reason.empty() ? std::string(" är ingen programvara för enheten")
+                                      : " gick inte att hämta: " + reason);
         release();
         return false;
       }
