@@ -160,4 +160,8 @@ TDateTime LocalToUtc(TDateTime local) {
          static_cast<double>(t.millisecond) / static_cast<double>(kMsPerDay);
 }
 
+int UtcOffsetMinutes(TDateTime local, TDateTime utc) {
+  return static_cast<int>(std::llround((local - utc) * 24.0 * 60.0));
+}
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "device/base/little_endian.h"
 #include "position_images.h"
 #include "server_fixture.h"
+#include "time_zone.h"
 #include "sivrek_image.h"
 #include "test_zip.h"
 
@@ -42,6 +43,8 @@ class DatabaseCommandTest : public ServerUnitTest {
 };
 
 TEST_F(DatabaseCommandTest, ListWithAndWithoutDownload) {
+  // The image's date is local time, written with its offset.
+  const test_support::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   const nlohmann::json listed = JsonWithServers({"databases"});
   EXPECT_EQ(listed["databases"], nlohmann::json::parse(R"([{"index": 0, "description": "Sverige",
       "filename": "db.bin", "archive": "db.zip", "downloaded": false, "required_areas": [0]}])"));
@@ -51,7 +54,7 @@ TEST_F(DatabaseCommandTest, ListWithAndWithoutDownload) {
   ASSERT_EQ(downloaded["databases"].size(), 1U);
   const nlohmann::json& entry = downloaded["databases"][0];
   EXPECT_EQ(entry["downloaded"], true);
-  EXPECT_EQ(entry["file_date"], "2025-01-15T13:33:02");
+  EXPECT_EQ(entry["file_date"], "2025-01-15T13:33:02+01:00");
   EXPECT_EQ(entry["top_address"], kTop);
 
   const Finished text = RunWithServers({"databases"});

@@ -75,7 +75,8 @@ class DatabasesPageTest : public PagesTest {
 };
 
 TEST_F(DatabasesPageTest, ListsTheOfferedDatabaseAndItsCamerasPerCountry) {
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerad databas")), "Ingen uppgift i enheten");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasen installerades")), "Ingen uppgift i enheten");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasens datum")), "Okänt (enheten sparar det inte)");
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
   EXPECT_EQ(Items(List("Databaser")), std::vector<std::string>{"Sverige  (db.bin)"});
@@ -125,7 +126,9 @@ TEST_F(DatabasesPageTest, InstallsWithTheProgressBarToTheEndAndThePositionsKept)
   std::snprintf(date, sizeof date, "20%02u-%02u-%02u", eeprom[kDbDateOffset],
                 eeprom[kDbDateOffset + 1], eeprom[kDbDateOffset + 2]);
   EXPECT_NE(eeprom[kDbDateOffset + 1], 0);
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerad databas")), date);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasen installerades")), date);
+  // The day of installation is not the database's own date, which the installation knows.
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasens datum")), "2025-01-15 13:33");
   // The Enhet page shows the image as the installation left it.
   EXPECT_EQ(ValueOf(On<QTableWidget>(QStringLiteral("Enhet"), QStringLiteral("EEPROM")),
                     "PersonalCamPos"),
@@ -381,8 +384,8 @@ class PathvaneDatabasesPageTest : public PagesTest {
 
 TEST_F(PathvaneDatabasesPageTest, InstallsWithThePersonalPositionKeptAndTheUnitsSettings) {
   const std::vector<uint8_t> before = unit_->Model().FlashRange(0, 16);
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerad databas")),
-            "Enheten sparar inte databasens datum");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasen installerades")),
+            "Enheten sparar inte installationsdagen");
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Kontrollera installerade områden")));
   EXPECT_FALSE(On<QSpinBox>(kPage, kReserve)->isEnabled());
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,7 @@ struct Outcome {
   bool reason_in_memo = false;        // the library showed why in the memo
   bool cancelled_installing = false;  // "Avbryt" stopped InstallDatabase itself
   bool sivrek = false;
+  std::optional<TDateTime> image_date;  // of the database installed
 };
 
 }  // namespace
@@ -78,7 +80,8 @@ DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
     : UnitPage(unit, runner, parent) {
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  installed_ = AddValueRow(form, QStringLiteral("Installerad databas"), this);
+  installed_ = AddValueRow(form, QStringLiteral("Databasen installerades"), this);
+  database_date_ = AddValueRow(form, QStringLiteral("Databasens datum"), this);
   layout->addLayout(form);
 
   auto* top_row = new QHBoxLayout;
@@ -159,9 +162,15 @@ void DatabasesPage::UnitChanged() {
     countries_->clear();
     result_->clear();
     areas_->clear();
+    image_date_.reset();
     ShowInstalledDate();
   }
   UpdateActions();
+}
+
+void DatabasesPage::ShowDatabaseDate(std::optional<TDateTime> image_date) {
+  image_date_ = image_date;
+  ShowInstalledDate();
 }
 
 void DatabasesPage::SetBusy(bool busy) {
@@ -191,9 +200,15 @@ int DatabasesPage::Chosen() const {
 
 void DatabasesPage::ShowInstalledDate() {
   if (!Applies()) {
+    database_date_->clear();
+  } else {
+    database_date_->setText(image_date_ ? MinuteText(*image_date_)
+                                        : QStringLiteral("Okänt (enheten sparar det inte)"));
+  }
+  if (!Applies()) {
     installed_->clear();
   } else if (unit_.IsPathvane) {
-    installed_->setText(QStringLiteral("Enheten sparar inte databasens datum"));
+    installed_->setText(QStringLiteral("Enheten sparar inte installationsdagen"));
   } else {
     const EEPROM_data& ee = unit_.SivrekEE;
     const bool known = ee.DB_Month >= 1 && ee.DB_Month <= 12 && ee.DB_Day >= 1 && ee.DB_Day <= 31;
@@ -357,8 +372,9 @@ void DatabasesPage::Install() {
           return;
         }
         outcome->ok = true;
-        const QString description =
-            Text(d.DatabaseList[static_cast<std::size_t>(index)].Description);
+        const DatabaseListStruct& installed = d.DatabaseList[static_cast<std::size_t>(index)];
+        outcome->image_date = installed.FileDate;
+        const QString description = Text(installed.Description);
         outcome->text = QStringLiteral("Databasen är installerad: ") + description;
         if (keep) {
           outcome->text += d.NumPC == 1
@@ -376,6 +392,7 @@ void DatabasesPage::Install() {
       },
       [this, outcome, areas, capture] {
         ShowList();
+        if (outcome->ok) image_date_ = outcome->image_date;
         ShowInstalledDate();
         const std::vector<std::string>& lines = capture->Lines();
         if (outcome->cancelled_installing) {

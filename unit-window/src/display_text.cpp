@@ -19,6 +19,11 @@ QString MinuteText(TDateTime value) {
       .arg(time.minute, 2, 10, QLatin1Char('0'));
 }
 
+QString LatestJournalText(const TPathvaneSivrek& unit) {
+  if (!unit.HasLatestLogg()) return QStringLiteral("ingen");
+  return MinuteText(platform::UtcToLocal(unit.LatestLogg));
+}
+
 QString OptionsText(const TPathvaneSivrek& unit) {
   const std::pair<const char*, bool> options[] = {
       {"Körjournal", unit.IsTripbook},

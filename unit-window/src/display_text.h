@@ -12,6 +12,9 @@ namespace unit_window {
 
 // "2026-05-01 10:00" (the value's own zone; the library's journal times are local).
 QString MinuteText(TDateTime value);
+// The unit's latest journal entry in local time (the unit keeps it in UTC); "ingen" when the
+// unit has none.
+QString LatestJournalText(const TPathvaneSivrek& unit);
 // The unit's options, comma-separated ("Körjournal, Kamera, ..."); "inga" when it has none.
 QString OptionsText(const TPathvaneSivrek& unit);
 

@@ -78,7 +78,7 @@ void UnitPanel::ShowUnit(const TPathvaneSivrek& unit, uint64_t serial, bool offl
   memory_->setText(FromLibrary(unit.MemoryTypeString));
   serial_->setText(offline ? QStringLiteral("–") : QString::number(serial));
   options_->setText(OptionsText(unit));
-  latest_->setText(unit.IsTripbook && !offline ? MinuteText(unit.LatestLogg) : QStringLiteral("–"));
+  latest_->setText(unit.IsTripbook && !offline ? LatestJournalText(unit) : QStringLiteral("–"));
 }
 
 void UnitPanel::ShowNone(const QString& problem) {

@@ -350,7 +350,11 @@ class TPathvaneSivrek {
   uint32_t init_bps = 0;
 
   // --- Journal summary.
+  // The latest journal entry in UTC, as the unit's clock keeps it; NoJournalEntry() when the
+  // unit has none (or its stored date is no date).
   TDateTime LatestLogg = 0;
+  static TDateTime NoJournalEntry();
+  bool HasLatestLogg() const { return LatestLogg != NoJournalEntry(); }
   TDateTime TripbookFirstTrip = 0;
   TDateTime TripbookLastTrip = 0;
   int32_t TripbookTrips = 0;
