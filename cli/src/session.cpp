@@ -55,9 +55,10 @@ void Session::Print(const std::string& line) {
 void Session::PrintFields(const nlohmann::ordered_json& fields) {
   if (Json()) return;
   for (const auto& [key, value] : fields.items()) {
-    Print(key + ": " + (value.is_string() ? value.get<std::string>()
-                        : value.is_null() ? std::string("none")
-                                          : value.dump()));
+    Print(key + ": " +
+          (value.is_string() ? value.get<std::string>()
+           : value.is_null() ? std::string("none")
+                             : value.dump()));
   }
 }
 

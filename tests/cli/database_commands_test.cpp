@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,9 @@
 #include "device/base/little_endian.h"
 #include "position_images.h"
 #include "server_fixture.h"
-#include "time_zone.h"
 #include "sivrek_image.h"
 #include "test_zip.h"
+#include "time_zone.h"
 
 namespace cli_test {
 namespace {
@@ -94,6 +95,34 @@ TEST_F(DatabaseCommandTest, InstallKeepsThePersonalPositionsAndReservesSlots) {
   EXPECT_EQ(positions["positions"][1]["country"], "fo");
   const std::vector<uint8_t> reserved = unit_->Model().FlashRange(kCamEnd + 20, 100);
   EXPECT_TRUE(std::all_of(reserved.begin(), reserved.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+// An older unit behind the FTDI bridge, whose position memory the library cannot read, takes the
+// database as the window installs it: without the positions, and saying so.
+class FtdiDatabaseInstallTest : public ServerUnitTest {};
+
+TEST_F(FtdiDatabaseInstallTest, InstallsWithoutThePositionsItCannotRead) {
+  FileRecord record{};
+  record.Latitude = TPathvaneSivrek::FloatToPic32(58.0f);
+  record.Longitude = TPathvaneSivrek::FloatToPic32(15.5f);
+  record.Flags = 0x01;
+  std::memcpy(record.CountryCode, "se", 2);
+  const auto raw = RecordBytes(record);
+  Serve("quillon/Pathvane.zip",
+        test_zip::Make({test_zip::Named("Pathvane.OUT", {raw.begin(), raw.end()})}));
+  Plug(ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600));
+  const Finished text = RunWithServers({"database-install", "0", "--keep-positions"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("no personal positions were kept: the unit's position memory does not "
+                          "fit the unit\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(GetLeU16(unit_->Model().FlashRange(0, 2).data()), 1);
+  // The installed database laid the memory out for the unit: now its positions are read.
+  const nlohmann::json json = JsonWithServers({"database-install", "0", "--keep-positions"});
+  EXPECT_EQ(json["ok"], true) << json.dump();
+  EXPECT_EQ(json["positions_kept"], 0);
+  EXPECT_EQ(json["position_memory_unfit"], false);
 }
 
 TEST_F(DatabaseCommandTest, ReserveThatIsNotANumberIsAUsageError) {

@@ -81,7 +81,7 @@ TEST_F(FirmwareCommandTest, ListShowsTheDownloadedEntries) {
   Plug(firmware_test::SivrekUnit(1));
   Offer({"a.bin", "b.bin"});
   Serve("sivrek/a.bin", SivrekFirmware(firmware_test::kLargeProgram, "Sivrek 2.0 c1"));
-  Serve("sivrek/b.bin", SivrekFirmware(1000, "Sivrek 2.1 beta", true, 9));
+  Serve("sivrek/b.bin", SivrekFirmware(firmware_test::kLargeProgram, "Sivrek 2.1 beta", true, 9));
   const nlohmann::json json = JsonWithServers({"firmware-list"});
   EXPECT_EQ(json["firmware"], nlohmann::json::parse(R"([
       {"index": 0, "filename": "a.bin", "description": "Sivrek 2.0 c1", "personal": false},

@@ -91,6 +91,23 @@ TEST_F(DatabasesPageTest, ListsTheOfferedDatabaseAndItsCamerasPerCountry) {
             std::vector<std::string>{"Sverige  (db.bin)  daterad 2025-01-15 13:33"});
 }
 
+// "Hämta databaslistan" asks the web server each time: with the server gone the earlier list is
+// not shown as the one offered now.
+TEST_F(DatabasesPageTest, ListingAgainWithTheServerGoneSaysSoAndShowsNoList) {
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  ASSERT_EQ(List("Databaser")->count(), 1);
+  web_->Stop();
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  EXPECT_EQ(List("Databaser")->count(), 0);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked"))
+                .rfind("Ingen databaslista kunde hämtas för enheten. (sivrek.txt gick inte att "
+                       "hämta",
+                       0),
+            0U)
+      << TextOn(kPage, QStringLiteral("Databasbesked"));
+  EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
+}
+
 TEST_F(DatabasesPageTest, InstallsWithTheProgressBarToTheEndAndThePositionsKept) {
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
   ASSERT_EQ(List("Databaser")->count(), 1);
@@ -371,12 +388,14 @@ class PathvaneDatabasesPageTest : public PagesTest {
     std::copy(flash.begin(), flash.end(), d.flash.begin());
     return d;
   }
+  // The unit on the bus.
+  virtual ue::UnitDescription Plugged() const { return Unit(); }
   void SetUp() override {
     PagesTest::SetUp();
     test_zip::Entry entry = test_zip::Named("Pathvane.OUT", PositionFile());
     entry.deflate = true;
     Serve("quillon/Pathvane.zip", test_zip::Make({entry}));
-    OpenWithServers(Unit());
+    OpenWithServers(Plugged());
     ASSERT_TRUE(ShowPage(kPage));
     AnswerConfirmations(true);
   }
@@ -420,6 +439,27 @@ TEST_F(PathvaneDatabasesPageTest, InstallsWithThePersonalPositionKeptAndTheUnits
   EXPECT_EQ(window_->Bar().Value(), window_->Bar().Maximum());
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerade områden")),
             "De installerade områdena stämmer med katalogen.");
+}
+
+// An older unit behind the FTDI bridge, whose position memory the library cannot read: it takes
+// the database all the same, as tripbook-unit installs it, and the page says that no personal
+// positions were kept.
+class FtdiDatabasesPageTest : public PathvaneDatabasesPageTest {
+ protected:
+  ue::UnitDescription Plugged() const override {
+    return ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600);
+  }
+};
+
+TEST_F(FtdiDatabasesPageTest, InstallsWithoutThePositionsItCannotRead) {
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  ASSERT_EQ(Items(On<QListWidget>(kPage, QStringLiteral("Databaser"))).size(), 1U);
+  ClickAndWait(kPage, QStringLiteral("Installera"), 120);
+  const DatabaseListStruct& entry = window_->Unit().DatabaseList.at(0);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Databasen är installerad: " + entry.Description +
+                ", inga egna positioner behölls (enhetens positionsminne passar inte enheten).");
+  EXPECT_EQ(GetLeU16(unit_->Model().FlashRange(0, 2).data()), kOffered);
 }
 
 }  // namespace

@@ -109,21 +109,19 @@ TEST_P(UnitPanelLatestJournalTest, ShowsTheLatestEntryInLocalTime) {
   const LatestCase& c = GetParam();
   ue::UnitDescription unit =
       ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.tripbook = true}, 1, 9);
-  journal_images::SetSivrekJournal(unit.eeprom, journal_images::kLastLat,
-                                   journal_images::kLastLon, c.stored,
-                                   journal_images::kLastMeter, c.points);
+  journal_images::SetSivrekJournal(unit.eeprom, journal_images::kLastLat, journal_images::kLastLon,
+                                   c.stored, journal_images::kLastMeter, c.points);
   OpenOn(std::move(unit));
   EXPECT_EQ(Text("Senaste körjournal"), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, UnitPanelLatestJournalTest,
-    ::testing::Values(LatestCase{"SummerTime", {2026, 5, 2, 8, 30, 0}, 4, "2026-05-02 10:30"},
-                      LatestCase{"WinterTimeOnTheNextDay", {2026, 1, 15, 23, 30, 0}, 4,
-                                 "2026-01-16 00:30"},
-                      LatestCase{"EmptiedJournal", {2026, 5, 2, 8, 30, 0}, 0, "ingen"},
-                      LatestCase{"ErasedDate", {2000, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 4,
-                                 "ingen"}),
+    ::testing::Values(
+        LatestCase{"SummerTime", {2026, 5, 2, 8, 30, 0}, 4, "2026-05-02 10:30"},
+        LatestCase{"WinterTimeOnTheNextDay", {2026, 1, 15, 23, 30, 0}, 4, "2026-01-16 00:30"},
+        LatestCase{"EmptiedJournal", {2026, 5, 2, 8, 30, 0}, 0, "ingen"},
+        LatestCase{"ErasedDate", {2000, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 4, "ingen"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
 #include "display_text.h"
+#include "host/installation_positions.h"
 #include "host/reserved_slots.h"
 #include "memo_capture.h"
 #include "operation_runner.h"
@@ -241,6 +242,8 @@ void DatabasesPage::DownloadList() {
   runner_.Run(
       [&d, outcome] {
         d.ErrorString.clear();
+        // The list the server offers now, never the catalogue fetched before.
+        d.ForgetSivrekTxt();
         outcome->ok = d.DownloadDatabaseList(false);
         outcome->error = d.ErrorString;
         if (!outcome->ok && d.Cancelled) outcome->text = kDownloadCancelled;
@@ -329,13 +332,14 @@ void DatabasesPage::Install() {
         d.ErrorString.clear();
         // The positions are read before the download: afterwards the device object's flash
         // map is the new image's, which the installation builds on.
-        const bool keep = d.IsCam;
         // "Avbryt" between the steps: nothing has been written to the unit yet.
         auto stopped = [&d, outcome] {
           if (d.Cancelled) outcome->text = kCancelledBefore;
           return d.Cancelled.load();
         };
-        if (keep && !d.GetPersonalCams(0)) {
+        const host::PositionsBeforeInstall positions = host::ReadPositionsBeforeInstall(d, d.IsCam);
+        const bool keep = host::KeepsPositions(positions);
+        if (!host::InstallationGoesOn(positions)) {
           if (stopped()) return;
           outcome->text =
               QStringLiteral("Enhetens egna positioner kunde inte läsas; inget installerades.");
@@ -376,6 +380,10 @@ void DatabasesPage::Install() {
         outcome->image_date = installed.FileDate;
         const QString description = Text(installed.Description);
         outcome->text = QStringLiteral("Databasen är installerad: ") + description;
+        if (positions == host::PositionsBeforeInstall::kUnfitMemory) {
+          outcome->text += QStringLiteral(
+              ", inga egna positioner behölls (enhetens positionsminne passar inte enheten)");
+        }
         if (keep) {
           outcome->text += d.NumPC == 1
                                ? QStringLiteral(", 1 egen position behölls")

@@ -1,7 +1,7 @@
 // Databaser: the databases the maker's web server offers for the unit, the day the unit's
-// database was installed and the database's own date where it is known, the speed cameras per country of a chosen one, and its installation with the
-// unit's personal positions carried over and room reserved for more, after a confirmation,
-// followed by the check of the installed areas.
+// database was installed and the database's own date where it is known, the speed cameras per
+// country of a chosen one, and its installation with the unit's personal positions carried over and
+// room reserved for more, after a confirmation, followed by the check of the installed areas.
 #pragma once
 
 #include <QLabel>
@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "platform/datetime.h"
-
 #include "unit_page.h"
 
 namespace unit_window {

@@ -285,6 +285,9 @@ class TPathvaneSivrek {
   //
   // Fetches "sivrek.txt" once in the life of the object; on failure ErrorString says why.
   bool LoadSivrekTxt();
+  // Drops the catalogue held, so that the next LoadSivrekTxt asks the web server again: a host
+  // whose user asks for the list afresh must not be shown the one fetched earlier.
+  void ForgetSivrekTxt();
   // The loaded catalogue has "MIN_VER", "CURRENT_VER" and "DB" lines.
   bool SivrekTxtComplete();
   // Replaces sl by its trimmed lines without comments; false (and sl emptied) when none is left.

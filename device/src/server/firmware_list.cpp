@@ -91,8 +91,11 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
         release();
         return false;
       }
-      if (!firmware_image::SivrekFileLengthOk(Sivrek_Type.HW_Ver, body.size())) {
+      const std::string problem =
+          firmware_image::SivrekFileProblem(Sivrek_Type.HW_Ver, body, entry.Filename);
+      if (!problem.empty()) {
         release();
+        ErrorString = problem;
         return false;
       }
       entry.buffer.assign(kFirmwareBufferSize, 0);
