@@ -14,6 +14,8 @@ packages=(
   locales
   # window
   qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core
+  # Qt's own dialogs and buttons in Swedish (qtbase_sv.qm, loaded at start)
+  qt6-translations-l10n
   # network, crypto, archives, documents
   libcurl4-openssl-dev libssl-dev openssl zlib1g-dev libzip-dev
   libpugixml-dev nlohmann-json3-dev

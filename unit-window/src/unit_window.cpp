@@ -236,7 +236,7 @@ bool UnitWindow::OpenImages(const host::OfflineUnitOptions& offline) {
   try {
     runner_->SetImages(ToImages(host::OpenImages(*unit_, offline)));
   } catch (const host::UsageError& error) {
-    reason = UsageErrorText(error);
+    reason = DialogUsageText(error);
   } catch (const host::Failure& error) {
     reason = FailureText(error);
   } catch (const std::exception& error) {
