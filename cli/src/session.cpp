@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "errors.h"
+#include "host/device_text.h"
 
 namespace cli {
 
@@ -80,8 +81,9 @@ bool Session::Run(const std::function<bool()>& operation) {
   ui_.WaitPoolIdle();
   stderr_line_.EndBar();
   if (cancelling) {
-    throw CommandFailure(device_->ErrorString.empty() ? "cancelled"
-                                                      : "cancelled: " + device_->ErrorString);
+    throw CommandFailure(device_->ErrorString.empty()
+                             ? "cancelled"
+                             : "cancelled: " + host::EnglishDeviceText(device_->ErrorString));
   }
   return result;
 }
@@ -136,7 +138,8 @@ std::vector<uint8_t> Session::EepromFile() const {
 }
 
 void Session::Fail(const std::string& fallback) const {
-  throw CommandFailure(device_->ErrorString.empty() ? fallback : device_->ErrorString);
+  throw CommandFailure(
+      device_->ErrorString.empty() ? fallback : host::EnglishDeviceText(device_->ErrorString));
 }
 
 void Session::Finish() {

@@ -91,6 +91,18 @@ TEST_F(FirmwareCommandTest, ListShowsTheDownloadedEntries) {
   EXPECT_EQ(text.out, "0  Sivrek 2.0 c1  (a.bin)\n1  Sivrek 2.1 beta  (b.bin)\n");
 }
 
+// The library's Swedish reason, in English as the program says everything else.
+TEST_F(FirmwareCommandTest, AFileTheUnitCannotTakeEndsTheListWithTheReason) {
+  Plug(firmware_test::SivrekUnit(1));
+  Offer({"short.bin"});
+  Serve("sivrek/short.bin", SivrekFirmware(1000, "Sivrek 2.1"));
+  const Finished text = RunWithServers({"firmware-list"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.err,
+            "tripbook-unit firmware-list: the firmware short.bin does not fit the unit: the file "
+            "has 1128 bytes, the unit takes 246784 to 246912 bytes\n");
+}
+
 TEST_F(FirmwareCommandTest, NothingOffered) {
   Plug(firmware_test::SivrekUnit(1));
   Offer({});

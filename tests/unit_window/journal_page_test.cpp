@@ -87,13 +87,13 @@ const JournalCase kJournals[] = {
      SivrekExpected,
      {"Backup-slutpunkt, kontrollera körjournal på post 1"},
      {"2026-05-01 10:00", "2026-05-01 10:30", "57,70000° N, 11,97000° Ö",
-      "57,80000° N, 12,10000° Ö", "20,0", "1"}},
+      "57,80000° N, 12,10000° Ö", "20,0", "typ 1"}},
     {"Pathvane",
      PathvaneJournalUnit,
      ThreeTripsExpected,
      {},
      {"2026-05-01 10:00", "2026-05-01 10:30", "57,70000° N, 11,97000° Ö",
-      "57,80000° N, 12,10000° Ö", "20,0", "0"}},
+      "57,80000° N, 12,10000° Ö", "20,0", "ingen vald"}},
 };
 
 class JournalKindTest : public JournalPageTest,

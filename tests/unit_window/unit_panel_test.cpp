@@ -93,6 +93,15 @@ TEST_F(UnitPanelKindTest, CancelledConnectingWaitsForConnect) {
   EXPECT_TRUE(WaitFor([this] { return window_->HasUnit(); })) << Text("Anslutning");
 }
 
+// An older unit whose memory identification could not tell: the panel says so in Swedish.
+TEST_F(UnitPanelKindTest, AnUnknownMemoryIsSaidInSwedish) {
+  ue::UnitDescription unit = ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600);
+  unit.flash[5] = 7;  // no memory type code the library knows
+  OpenOn(std::move(unit));
+  ASSERT_EQ(window_->Unit().MemoryTypeString, "Unknown");
+  EXPECT_EQ(Text("Minne"), "okänd");
+}
+
 // The unit's clock keeps UTC; the panel shows the latest entry in the window's local time, and
 // a unit whose journal is empty has none.
 struct LatestCase {

@@ -75,7 +75,7 @@ void UnitPanel::ShowUnit(const TPathvaneSivrek& unit, uint64_t serial, bool offl
                           : QStringLiteral("Ansluten på %1").arg(port));
   name_->setText(FromLibrary(unit.UnitNameString));
   version_->setText(FromLibrary(unit.UnitVersionString));
-  memory_->setText(FromLibrary(unit.MemoryTypeString));
+  memory_->setText(MemoryText(unit));
   serial_->setText(offline ? QStringLiteral("–") : QString::number(serial));
   options_->setText(OptionsText(unit));
   latest_->setText(unit.IsTripbook && !offline ? LatestJournalText(unit) : QStringLiteral("–"));

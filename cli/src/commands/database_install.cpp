@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "errors.h"
+#include "host/device_text.h"
 #include "host/installation_positions.h"
 #include "host/reserved_slots.h"
 #include "parsing.h"
@@ -59,7 +60,8 @@ class DatabaseInstallCommand : public Command {
     if (!ok) {
       // Refusals are memo lines; the last one says why.
       const std::vector<std::string>& memo = session.Memo().lines;
-      session.Fail(memo.empty() ? "the database could not be installed" : memo.back());
+      session.Fail(memo.empty() ? "the database could not be installed"
+                                : host::EnglishDeviceText(memo.back()));
     }
     session.Print("installed: " + d.DatabaseList[static_cast<std::size_t>(index)].Description);
     if (unfit) {

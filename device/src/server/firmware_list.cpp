@@ -70,7 +70,7 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
         names.push_back(element.get<std::string>());
       }
     } catch (const std::exception&) {
-      ShowMemo("Kunde inte ladda hem en lista på tillgängliga firmwares");
+      ShowMemo("Kunde inte ladda hem en lista på tillgängliga programvaror");
       return false;
     }
     if (names.empty()) return true;

@@ -211,7 +211,7 @@ TEST_F(SivrekFirmwareListTest, ServiceFailureShowsTheListMessage) {
   plan.answer = web_loopback::sup::AnswerFault::NotJson;
   web_->SetPlan(plan);
   EXPECT_FALSE(device_->DownloadFirmwareList());
-  EXPECT_TRUE(MemoHas("Kunde inte ladda hem en lista på tillgängliga firmwares"));
+  EXPECT_TRUE(MemoHas("Kunde inte ladda hem en lista på tillgängliga programvaror"));
   EXPECT_EQ(device_->NumFW, 0);
 }
 
@@ -219,7 +219,7 @@ TEST_F(SivrekFirmwareListTest, NonTextElementIsAFailedList) {
   Connect(SivrekUnit(1));
   web_->SetFirmwareAnswers("[\"a.bin\", 5]", {});
   EXPECT_FALSE(device_->DownloadFirmwareList());
-  EXPECT_TRUE(MemoHas("Kunde inte ladda hem en lista på tillgängliga firmwares"));
+  EXPECT_TRUE(MemoHas("Kunde inte ladda hem en lista på tillgängliga programvaror"));
 }
 
 TEST_F(SivrekFirmwareListTest, WithoutRestOrHttpNothingHappens) {
