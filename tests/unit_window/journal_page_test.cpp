@@ -237,6 +237,7 @@ TEST_F(JournalPageTest, ClosingTheWindowDuringAReadCancelsIt) {
 
 TEST_F(JournalPageTest, DeleteAsksFirstAndEmptiesTheJournal) {
   OpenOn(PathvaneJournalUnit());
+  ASSERT_NE(Text("Senaste körjournal"), "ingen");
   ASSERT_TRUE(ShowPage(QStringLiteral("Körjournal")));
   QString asked;
   bool answer = false;
@@ -254,6 +255,8 @@ TEST_F(JournalPageTest, DeleteAsksFirstAndEmptiesTheJournal) {
   unit_window::UseStandardDialogs();
   EXPECT_EQ(PathvaneTripCount(unit_->Eeprom()), 0);
   EXPECT_TRUE(MemoHas("Körjournalen är tömd"));
+  // The panel no longer shows the entry the unit had.
+  EXPECT_EQ(Text("Senaste körjournal"), "ingen");
   Download();
   EXPECT_EQ(Page().Result(), -3);
   EXPECT_EQ(Table().rowCount(), 0);

@@ -78,11 +78,17 @@ void UnitPanel::ShowUnit(const TPathvaneSivrek& unit, uint64_t serial, bool offl
   memory_->setText(MemoryText(unit));
   serial_->setText(offline ? QStringLiteral("–") : QString::number(serial));
   options_->setText(OptionsText(unit));
-  latest_->setText(unit.IsTripbook && !offline ? LatestJournalText(unit) : QStringLiteral("–"));
+  shows_latest_ = unit.IsTripbook && !offline;
+  latest_->setText(shows_latest_ ? LatestJournalText(unit) : QStringLiteral("–"));
+}
+
+void UnitPanel::ShowLatestJournal(const TPathvaneSivrek& unit) {
+  if (shows_latest_) latest_->setText(LatestJournalText(unit));
 }
 
 void UnitPanel::ShowNone(const QString& problem) {
   state_->setText(problem.isEmpty() ? QString::fromUtf8(kNoUnitText) : problem);
+  shows_latest_ = false;
   for (QLabel* field : fields_) field->clear();
 }
 

@@ -108,6 +108,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   connect(runner_, &OperationRunner::BusyChanged, this, [this](bool busy) {
     for (UnitPage* page : pages_) page->SetBusy(busy);
     recording_->SetBusy(busy);
+    if (!busy) panel_->ShowLatestJournal(*unit_);
     UpdateActions();
   });
   connect(runner_, &OperationRunner::UnitLost, this, &UnitWindow::Lost);
