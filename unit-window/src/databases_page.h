@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "platform/datetime.h"
 #include "unit_page.h"
@@ -34,6 +36,8 @@ class DatabasesPage : public UnitPage {
   void ShowDatabaseDate(std::optional<TDateTime> image_date);
 
  private:
+  struct Outcome;
+
   void DownloadList();
   void ShowCountries();
   void Install();
@@ -46,6 +50,9 @@ class DatabasesPage : public UnitPage {
   // Whether the unit takes reserved slots (a Sivrek unit with speed cameras).
   bool TakesReserve() const;
   bool ConfirmInstall(int32_t index, uint16_t reserve);
+  // What the check of the installed areas found, with a warning for a unit whose last
+  // installation stopped during the programming.
+  QString AreasText(const Outcome& outcome) const;
 
   QLabel* installed_ = nullptr;
   QLabel* database_date_ = nullptr;
@@ -60,6 +67,8 @@ class DatabasesPage : public UnitPage {
   QPushButton* check_ = nullptr;
   QSpinBox* reserve_ = nullptr;
   bool busy_ = false;
+  // Units (UnitKey) whose last installation from this window stopped during the programming.
+  std::set<std::string> interrupted_;
 };
 
 }  // namespace unit_window
