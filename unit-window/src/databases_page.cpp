@@ -112,7 +112,7 @@ struct DatabasesPage::Outcome {
   bool installing = false;            // InstallDatabase ran
   bool sivrek = false;
   std::optional<TDateTime> image_date;  // of the database installed
-  std::string unit;  // UnitKey
+  std::string unit;                     // UnitKey
 };
 
 DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* parent)
