@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "errors.h"
+#include "host/device_text.h"
 
 namespace cli {
 
@@ -55,7 +56,10 @@ void Session::Print(const std::string& line) {
 void Session::PrintFields(const nlohmann::ordered_json& fields) {
   if (Json()) return;
   for (const auto& [key, value] : fields.items()) {
-    Print(key + ": " + (value.is_string() ? value.get<std::string>() : value.dump()));
+    Print(key + ": " +
+          (value.is_string() ? value.get<std::string>()
+           : value.is_null() ? std::string("none")
+                             : value.dump()));
   }
 }
 
@@ -79,8 +83,9 @@ bool Session::Run(const std::function<bool()>& operation) {
   if (result) memo_.FlushHeld();
   stderr_line_.EndBar();
   if (cancelling) {
-    throw CommandFailure(device_->ErrorString.empty() ? "cancelled"
-                                                      : "cancelled: " + device_->ErrorString);
+    throw CommandFailure(device_->ErrorString.empty()
+                             ? "cancelled"
+                             : "cancelled: " + host::EnglishDeviceText(device_->ErrorString));
   }
   return result;
 }
@@ -131,7 +136,8 @@ std::vector<uint8_t> Session::EepromFile() const {
 }
 
 void Session::Fail(const std::string& fallback) const {
-  throw CommandFailure(device_->ErrorString.empty() ? fallback : device_->ErrorString);
+  throw CommandFailure(
+      device_->ErrorString.empty() ? fallback : host::EnglishDeviceText(device_->ErrorString));
 }
 
 void Session::Finish() {

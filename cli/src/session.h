@@ -101,9 +101,9 @@ class Session {
 
 // The unit's family name: "Sivrek", "Pathvane" or empty.
 std::string FamilyName(const TPathvaneSivrek& device);
-// A local date-time as "2025-01-31T08:05:00".
+// A local date-time with its offset from UTC, as "2025-01-31T08:05:00+01:00".
 inline std::string LocalIso(TDateTime value) {
-  return host::IsoDateTime(value);
+  return host::IsoLocalWithOffset(value);
 }
 
 }  // namespace cli

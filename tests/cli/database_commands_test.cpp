@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "server_fixture.h"
 #include "sivrek_image.h"
 #include "test_zip.h"
+#include "time_zone.h"
 
 namespace cli_test {
 namespace {
@@ -43,6 +45,8 @@ class DatabaseCommandTest : public ServerUnitTest {
 };
 
 TEST_F(DatabaseCommandTest, ListWithAndWithoutDownload) {
+  // The image's date is local time, written with its offset.
+  const test_support::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   const nlohmann::json listed = JsonWithServers({"databases"});
   EXPECT_EQ(listed["databases"], nlohmann::json::parse(R"([{"index": 0, "description": "Sverige",
       "filename": "db.bin", "archive": "db.zip", "downloaded": false, "required_areas": [0]}])"));
@@ -52,7 +56,7 @@ TEST_F(DatabaseCommandTest, ListWithAndWithoutDownload) {
   ASSERT_EQ(downloaded["databases"].size(), 1U);
   const nlohmann::json& entry = downloaded["databases"][0];
   EXPECT_EQ(entry["downloaded"], true);
-  EXPECT_EQ(entry["file_date"], "2025-01-15T13:33:02");
+  EXPECT_EQ(entry["file_date"], "2025-01-15T13:33:02+01:00");
   EXPECT_EQ(entry["top_address"], kTop);
 
   const Finished text = RunWithServers({"databases"});
@@ -110,6 +114,34 @@ TEST_F(DatabaseCommandTest, ADamagedDatabaseEndsWithOneLine) {
   const Finished shown = terminal.Wait();
   EXPECT_EQ(shown.status, 1);
   EXPECT_EQ(shown.err, "Laddar hem databas...\r\n" + line + "\r\n");
+}
+
+// An older unit behind the FTDI bridge, whose position memory the library cannot read, takes the
+// database as the window installs it: without the positions, and saying so.
+class FtdiDatabaseInstallTest : public ServerUnitTest {};
+
+TEST_F(FtdiDatabaseInstallTest, InstallsWithoutThePositionsItCannotRead) {
+  FileRecord record{};
+  record.Latitude = TPathvaneSivrek::FloatToPic32(58.0f);
+  record.Longitude = TPathvaneSivrek::FloatToPic32(15.5f);
+  record.Flags = 0x01;
+  std::memcpy(record.CountryCode, "se", 2);
+  const auto raw = RecordBytes(record);
+  Serve("quillon/Pathvane.zip",
+        test_zip::Make({test_zip::Named("Pathvane.OUT", {raw.begin(), raw.end()})}));
+  Plug(ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600));
+  const Finished text = RunWithServers({"database-install", "0", "--keep-positions"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("no personal positions were kept: the unit's position memory does not "
+                          "fit the unit\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(GetLeU16(unit_->Model().FlashRange(0, 2).data()), 1);
+  // The installed database laid the memory out for the unit: now its positions are read.
+  const nlohmann::json json = JsonWithServers({"database-install", "0", "--keep-positions"});
+  EXPECT_EQ(json["ok"], true) << json.dump();
+  EXPECT_EQ(json["positions_kept"], 0);
+  EXPECT_EQ(json["position_memory_unfit"], false);
 }
 
 TEST_F(DatabaseCommandTest, ReserveThatIsNotANumberIsAUsageError) {

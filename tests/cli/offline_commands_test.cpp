@@ -33,7 +33,7 @@ struct CheckCase {
   std::size_t cut;  // image length; 0: the whole image
   int status;
   std::string out;      // text mode
-  std::string message;  // JSON "message"
+  std::string message;  // JSON "message", the line on standard error: the library's text in English
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) {
@@ -69,8 +69,8 @@ TEST_P(CheckFlashTest, ShowsOkOrTheFault) {
 const CheckCase kCheckCases[] = {
     {"WholeImage", 0, 0, "OK\n", ""},
     {"CutInsideSpeedData", database_image::kSpeed + 20, 1, "",
-     "Datan ligger utanför flashminnets storlek"},
-    {"CutInsideIndex", 100, 1, "", "Ogiltigt innehåll i flashminnet"},
+     "the data lies outside the flash memory"},
+    {"CutInsideIndex", 100, 1, "", "invalid content in the flash memory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CheckFlashTest, ::testing::ValuesIn(kCheckCases),

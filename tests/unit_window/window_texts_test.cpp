@@ -244,6 +244,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "--reserve: högst 65535 platser, inte 65536"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The same refusals of an image opened with "Öppna avbild…" name the dialog's fields, not the
+// command line's options.
+struct DialogCase {
+  const char* name;
+  host::OfflineUnitOptions options;
+  std::string swedish;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DialogTextTest : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(DialogTextTest, TheDialogsFieldsAreNamed) {
+  const DialogCase& c = GetParam();
+  try {
+    OpenOffline(c.options);
+    ADD_FAILURE() << "not refused";
+  } catch (const host::UsageError& error) {
+    const std::string text = unit_window::DialogUsageText(error);
+    EXPECT_EQ(text, c.swedish);
+    EXPECT_EQ(text.find("--"), std::string::npos) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, DialogTextTest,
+    ::testing::Values(DialogCase{"NoIdentity", {}, "fyll i enhetens identifiering"},
+                      DialogCase{"DigitCount", Sivrek("0102"),
+                                 "Identifiering: 12 hexadecimala siffror behövs, 4 gavs"},
+                      DialogCase{"NotHexadecimal", Sivrek("0102030405XY"),
+                                 "Identifiering: \"0102030405XY\" är inte hexadecimalt"},
+                      DialogCase{"NoFlashImage", Sivrek("010203040506"), "välj en flashavbild"},
+                      DialogCase{"MemoryWithSivrek",
+                                 [] {
+                                   host::OfflineUnitOptions options = Sivrek("000000000000");
+                                   options.memory = "24FC256";
+                                   return options;
+                                 }(),
+                                 "minnestypen hör till en Pathvane-enhet"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // The host library's failures over an image file: tripbook-unit's English line and the window's
 // Swedish one for each. {folder} stands for the case's folder.
 struct FileCase {

@@ -138,6 +138,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
     recording_->SetBusy(busy);
     // A bar left part-way (a failure, "Avbryt", a unit pulled) would say work is still going.
     if (!busy && bar_->Value() < bar_->Maximum()) ResetBar();
+    if (!busy) panel_->ShowLatestJournal(*unit_);
     UpdateActions();
   });
   connect(runner_, &OperationRunner::UnitLost, this, &UnitWindow::Lost);
@@ -268,7 +269,7 @@ bool UnitWindow::OpenImages(const host::OfflineUnitOptions& offline) {
   try {
     runner_->SetImages(ToImages(host::OpenImages(*unit_, offline)));
   } catch (const host::UsageError& error) {
-    reason = UsageErrorText(error);
+    reason = DialogUsageText(error);
   } catch (const host::Failure& error) {
     reason = FailureText(error);
   } catch (const std::exception& error) {

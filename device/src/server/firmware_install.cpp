@@ -53,7 +53,10 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
 
   if (IsSivrek) {
     const std::size_t length = firmware_image::SivrekProgramLength(Sivrek_Type.HW_Ver);
-    if (!firmware_image::SivrekXorOk(std::span(entry.buffer).first(length))) return false;
+    if (!firmware_image::SivrekXorOk(std::span(entry.buffer).first(length))) {
+      ErrorString = firmware_image::SivrekSumProblem(entry.Filename);
+      return false;
+    }
     const uint32_t backup_length = BackupLength(length, page);
     std::vector<uint8_t> backup(backup_length);
     ShowMemo("Säkerhetskopierar flash...");

@@ -70,7 +70,7 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
         names.push_back(element.get<std::string>());
       }
     } catch (const std::exception&) {
-      ShowFailureMemo("Kunde inte ladda hem en lista på tillgängliga firmwares");
+      ShowFailureMemo("Kunde inte ladda hem en lista på tillgängliga programvaror");
       return false;
     }
     if (names.empty()) return true;
@@ -93,9 +93,11 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
         release();
         return false;
       }
-      if (!firmware_image::SivrekFileLengthOk(Sivrek_Type.HW_Ver, body.size())) {
-        ErrorString = "sivrek/" + entry.Filename + " har fel längd för enheten";
+      const std::string problem =
+          firmware_image::SivrekFileProblem(Sivrek_Type.HW_Ver, body, entry.Filename);
+      if (!problem.empty()) {
         release();
+        ErrorString = problem;
         return false;
       }
       entry.buffer.assign(kFirmwareBufferSize, 0);
