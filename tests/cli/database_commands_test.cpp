@@ -105,7 +105,7 @@ TEST_F(DatabaseCommandTest, ADamagedDatabaseEndsWithOneLine) {
   test_zip::Entry entry = test_zip::Named("db.bin", spoilt.bytes);
   entry.deflate = true;
   Serve("sivrek/db.zip", test_zip::Make({entry}));
-  const std::string line = "tripbook-unit database-info: Ogiltiga fartkamera koordinater funna";
+  const std::string line = "tripbook-unit database-info: invalid speed camera coordinates found";
   const Finished run = RunWithServers({"database-info", "0"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, line + "\n");
