@@ -3,6 +3,7 @@
 // EnglishStoreText) with what helps.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -25,6 +26,7 @@ struct StoreProblem {
     kOtherUnit,        // backup `backup` belongs to unit `detail`, not to this one
     kOtherFirmware,    // backup `backup` was taken with firmware `detail`; the unit has `other`
     kOtherGeometry,    // backup `backup` does not fit this unit's memories
+    kCancelled,        // the backup was stopped before it was complete
   };
   explicit StoreProblem(Kind problem_kind, std::string path_name = {}, int error_number = 0)
       : kind(problem_kind), path(std::move(path_name)), error(error_number) {}
@@ -43,5 +45,16 @@ StoreProblem FileOperationProblem(const std::string& path, int error);
 // tripbook-unit's line for it: what went wrong, that nothing was written where that is so,
 // and what helps.
 std::string EnglishStoreText(const StoreProblem& problem);
+
+// Thrown by the store's reading functions; what() is tripbook-unit's line.
+class StoreFailure : public std::runtime_error {
+ public:
+  explicit StoreFailure(StoreProblem problem)
+      : std::runtime_error(EnglishStoreText(problem)), problem_(std::move(problem)) {}
+  const StoreProblem& Problem() const { return problem_; }
+
+ private:
+  StoreProblem problem_;
+};
 
 }  // namespace host

@@ -40,6 +40,9 @@ struct UnitIdentity {
 std::optional<UnitIdentity> IdentifyUnit(TPathvaneSivrek& device);
 // The firmware text of the connected unit as UnitIdentity has it.
 std::string FirmwareText(const TPathvaneSivrek& device);
+// The capability names of the connected unit: "Tripbook", "GPSTalkCapable", "PayStation",
+// "Cam", "GPRS", "WIFI", "Pic32", "BLE", "FirmwareUpdateable", "FlashChecksum", as set.
+std::vector<std::string> UnitCapabilities(const TPathvaneSivrek& device);
 
 // A unit's folder below the data directory.
 std::string UnitFolder(const std::string& data_dir, const std::string& key);
@@ -80,7 +83,7 @@ std::vector<KnownUnit> ListKnownUnits(const std::string& data_dir);
 
 // The images of a backup, as an offline unit opens them (OfflineImages): the flash ranges at
 // their addresses in an image of the whole flash (0xFF elsewhere) and the EEPROM. Throws
-// Failure when the backup is missing or damaged.
+// StoreFailure when the backup is missing or damaged (its files checked against the manifest).
 struct BackupImages {
   nlohmann::json manifest;
   std::vector<uint8_t> flash;
