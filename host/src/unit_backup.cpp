@@ -252,7 +252,7 @@ void UpdateUnitRecord(const std::string& data_dir, const UnitIdentity& identity,
 }
 
 void AppendHistory(const std::string& data_dir, const std::string& key,
-                   const nlohmann::json& line) {
+                   const nlohmann::ordered_json& line) {
   const std::string folder = UnitFolder(data_dir, key);
   store_files::MakeFolders(folder);
   const std::string path = folder + "/history.jsonl";

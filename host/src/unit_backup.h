@@ -55,7 +55,7 @@ void UpdateUnitRecord(const std::string& data_dir, const UnitIdentity& identity,
 
 // Appends one line to the unit's history.
 void AppendHistory(const std::string& data_dir, const std::string& key,
-                   const nlohmann::json& line);
+                   const nlohmann::ordered_json& line);
 
 // The text of a backup's contents entry: "eeprom", "flash 000000-3FFFFF".
 std::string ContentsText(const std::string& holds, uint32_t address, std::size_t size);

@@ -167,7 +167,7 @@ History ReadHistory(const std::string& data_dir, const std::string& key) {
   while (std::getline(in, line)) {
     ++number;
     if (line.empty()) continue;
-    nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+    nlohmann::ordered_json entry = nlohmann::ordered_json::parse(line, nullptr, false);
     if (entry.is_discarded() || !entry.is_object()) {
       history.skipped_lines.push_back(number);
       continue;

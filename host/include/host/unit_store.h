@@ -66,7 +66,7 @@ std::vector<BackupSummary> ListBackups(const std::string& data_dir, const std::s
 
 // The unit's history: its lines, oldest first, and how many damaged lines were skipped.
 struct History {
-  std::vector<nlohmann::json> entries;
+  std::vector<nlohmann::ordered_json> entries;
   std::vector<int> skipped_lines;  // line numbers (from 1) that could not be read
 };
 History ReadHistory(const std::string& data_dir, const std::string& key);

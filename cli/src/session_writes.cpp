@@ -1,0 +1,51 @@
+// Writes to the unit, each behind a verified backup in the unit's store.
+#include <cstdio>
+
+#include "errors.h"
+#include "host/store_problem.h"
+#include "host/unit_store.h"
+#include "session.h"
+
+namespace cli {
+
+bool Session::RunWrite(host::UnitWriteRequest request, const std::function<bool()>& write) {
+  request.backup = !options_.no_backup;
+  request.program = "tripbook-unit " TBF_VERSION;
+  host::UnitWriteResult outcome;
+  TPathvaneSivrek& d = *device_;
+  const std::string data_dir = options_.data_dir;
+  Run([&outcome, &d, &data_dir, &request, &write] {
+    outcome = host::RunUnitWrite(data_dir, d, request, write);
+    return outcome.written;
+  });
+  if (outcome.refused) throw CommandFailure(host::EnglishStoreText(*outcome.problem));
+  result_["backup"] = outcome.backup_id.empty() ? nlohmann::ordered_json(nullptr)
+                                                : nlohmann::ordered_json(outcome.backup_id);
+  if (!outcome.backup_id.empty()) {
+    Print("backup " + outcome.backup_id + " kept and verified (tripbook-unit restore " +
+          outcome.backup_id + " writes it back)");
+  } else {
+    Print("no backup taken (--no-backup)");
+  }
+  if (outcome.problem) {
+    stderr_line_.EndBar();
+    std::fprintf(stderr, "tripbook-unit: the unit's history was not written: %s\n",
+                 host::EnglishStoreText(*outcome.problem).c_str());
+  }
+  d.Error = outcome.Error;
+  d.ErrorString = outcome.ErrorString;
+  return outcome.written;
+}
+
+host::UnitIdentity Session::IdentifyUnit() {
+  std::optional<host::UnitIdentity> identity;
+  TPathvaneSivrek& d = *device_;
+  Run([&identity, &d] {
+    identity = host::IdentifyUnit(d);
+    return identity.has_value();
+  });
+  if (!identity) throw CommandFailure("the unit's serial number could not be read");
+  return *identity;
+}
+
+}  // namespace cli
