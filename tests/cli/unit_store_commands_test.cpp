@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "unit_fixture.h"
+#include "unit_store_files.h"
 
 namespace cli_test {
 namespace {
@@ -22,17 +23,6 @@ std::vector<uint8_t> Patterned(std::size_t size) {
   return bytes;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-}
-
-nlohmann::json JsonFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = FileBytes(path);
-  return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-}
-
 class UnitStoreTest : public UnitTest {
  protected:
   ue::EmulatedUnit& PlugJournalUnit(ue::UnitKind kind) {
@@ -42,48 +32,13 @@ class UnitStoreTest : public UnitTest {
     if (ue::IsSivrekKind(kind)) d.flash = Patterned(d.flash.size());
     return Plug(d);
   }
-  // The one unit folder of the store.
-  std::string UnitFolder() const {
-    for (const auto& entry : fs::directory_iterator(Store() + "/units")) {
-      return entry.path().string();
-    }
-    return {};
-  }
-  std::string BackupFolder(const std::string& id) const {
-    return UnitFolder() + "/backups/" + id;
-  }
-  std::vector<std::string> BackupIds() const {
-    std::vector<std::string> ids;
-    const std::string folder = UnitFolder() + "/backups";
-    if (!fs::is_directory(folder)) return ids;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      ids.push_back(entry.path().filename().string());
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  }
-  std::vector<nlohmann::json> HistoryLines() const {
-    std::vector<nlohmann::json> lines;
-    std::ifstream in(UnitFolder() + "/history.jsonl");
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-  }
-  // Every file of a backup equals the bytes its manifest says it holds; returns the manifest.
+  std::string UnitFolder() const { return StoreUnitFolder(Store()); }
+  std::string BackupFolder(const std::string& id) const { return UnitFolder() + "/backups/" + id; }
+  std::vector<std::string> BackupIds() const { return StoreBackupIds(Store()); }
+  std::vector<nlohmann::json> HistoryLines() const { return StoreHistory(Store()); }
   nlohmann::json ExpectBackupOf(const std::string& id, const std::vector<uint8_t>& flash,
-                                const std::vector<uint8_t>& eeprom) {
-    const nlohmann::json manifest = JsonFile(BackupFolder(id) + "/manifest.json");
-    EXPECT_TRUE(manifest.is_object()) << id;
-    for (const nlohmann::json& file : manifest["files"]) {
-      const std::vector<uint8_t> bytes = FileBytes(BackupFolder(id) + "/" + file["file"].get<std::string>());
-      EXPECT_EQ(bytes.size(), file["size"].get<std::size_t>());
-      if (file["holds"] == "eeprom") {
-        EXPECT_EQ(bytes, eeprom);
-      } else {
-        const auto start = flash.begin() + file["address"].get<std::ptrdiff_t>();
-        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), start)) << file["file"];
-      }
-    }
-    return manifest;
+                                const std::vector<uint8_t>& eeprom) const {
+    return ExpectBackupHolds(Store(), id, flash, eeprom);
   }
 };
 
