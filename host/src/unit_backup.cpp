@@ -147,6 +147,8 @@ std::string KeepBackup(const std::string& data_dir, const UnitIdentity& identity
                                        {"memory", identity.memory},
                                        {"flash_size", identity.flash_size},
                                        {"eeprom_size", identity.eeprom_size},
+                                       {"identification", identity.identification},
+                                       {"offline_memory", identity.offline_memory},
                                        {"time", time},
                                        {"operation", request.operation},
                                        {"detail", request.detail},
@@ -247,6 +249,8 @@ void UpdateUnitRecord(const std::string& data_dir, const UnitIdentity& identity,
   record["flash_size"] = identity.flash_size;
   record["eeprom_size"] = identity.eeprom_size;
   record["options"] = identity.options;
+  record["identification"] = identity.identification;
+  record["offline_memory"] = identity.offline_memory;
   for (const auto& [name, value] : fields.items()) record[name] = value;
   store_files::WriteFileAtomically(folder + "/unit.json", record.dump(2) + "\n");
 }

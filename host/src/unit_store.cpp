@@ -1,11 +1,14 @@
 #include "host/unit_store.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "device/base/record_bytes.h"
+#include "host/parsing.h"
 #include "host/store_problem.h"
 #include "platform/file_system.h"
 #include "store_files.h"
@@ -102,6 +105,19 @@ std::optional<UnitIdentity> IdentifyUnit(TPathvaneSivrek& device) {
   identity.flash_size = device.flashsize;
   identity.eeprom_size = device.eepromsize;
   identity.options = UnitCapabilities(device);
+  if (device.IsSivrek) {
+    for (uint8_t b : RecordBytes(device.Sivrek_Type)) identity.identification += Hex(b, 2);
+  } else {
+    std::array<uint8_t, sizeof(D18)> sent{};
+    const auto held = RecordBytes(device.Pathvane_Type);
+    std::copy(held.begin(), held.end(), sent.begin());
+    // The device object holds the year turned; the unit sends it most significant byte first.
+    std::swap(sent[9], sent[10]);
+    for (uint8_t b : sent) identity.identification += Hex(b, 2);
+    if (device.MemoryTypeString == "24FC256" || device.MemoryTypeString == "24FC512") {
+      identity.offline_memory = device.MemoryTypeString;
+    }
+  }
   return identity;
 }
 
@@ -138,10 +154,15 @@ std::vector<BackupSummary> ListBackupsIn(const std::string& folder) {
     summary.operation = StringField(manifest, "operation");
     summary.firmware = StringField(manifest, "firmware");
     summary.kept = manifest.value("kept", false);
+    const uint64_t flash_size = manifest.value("flash_size", uint64_t{0});
     for (const nlohmann::json& file : manifest["files"]) {
       if (!file.is_object()) continue;
       const uint64_t size = file.value("size", uint64_t{0});
       summary.size += size;
+      if (StringField(file, "holds") == "flash" && file.value("address", uint32_t{0}) == 0 &&
+          size == flash_size && size > 0) {
+        summary.whole_flash = true;
+      }
       summary.contents.push_back(unit_backup::ContentsText(
           StringField(file, "holds"), file.value("address", uint32_t{0}), size));
     }
@@ -188,10 +209,9 @@ std::vector<KnownUnit> ListKnownUnits(const std::string& data_dir) {
     unit.last_seen = StringField(*record, "last_seen");
     unit.last_journal = StringField(*record, "last_journal");
     for (const BackupSummary& backup : ListBackups(data_dir, key)) {
-      if (backup.readable) {
-        unit.latest_backup = backup.id;
-        break;
-      }
+      if (!backup.readable) continue;
+      if (unit.latest_backup.empty()) unit.latest_backup = backup.id;
+      if (backup.whole_flash && unit.latest_images.empty()) unit.latest_images = backup.id;
     }
     units.push_back(std::move(unit));
   }
@@ -217,6 +237,18 @@ BackupImages ReadBackupImages(const std::string& data_dir, const std::string& ke
     }
   }
   return images;
+}
+
+OfflineUnitOptions BackupUnitOptions(const nlohmann::json& manifest) {
+  OfflineUnitOptions options;
+  const std::string identification = StringField(manifest, "identification");
+  if (StringField(manifest, "kind") == "sivrek") {
+    options.sivrek_type = identification;
+  } else {
+    options.pathvane_id = identification;
+    options.memory = StringField(manifest, "offline_memory");
+  }
+  return options;
 }
 
 }  // namespace host

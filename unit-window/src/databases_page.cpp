@@ -11,6 +11,8 @@
 
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
+#include "host/text_format.h"
+#include "unit_writes.h"
 #include "display_text.h"
 #include "host/reserved_slots.h"
 #include "memo_capture.h"
@@ -66,6 +68,7 @@ QString CancelledInstallText(bool sivrek, bool programming) {
 struct Outcome {
   bool ok = false;
   QString text;
+  QString backup;  // the line about the backup taken before the installation
   std::string error;
   bool reason_in_memo = false;        // the library showed why in the memo
   bool cancelled_installing = false;  // "Avbryt" stopped InstallDatabase itself
@@ -280,7 +283,7 @@ void DatabasesPage::ShowCountries() {
       });
 }
 
-bool DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
+std::optional<bool> DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
   QString question =
       QStringLiteral("Installera %1 i enheten?\n\nDatabasen i enheten skrivs över")
           .arg(Text(unit_.DatabaseList[static_cast<std::size_t>(index)].Description));
@@ -292,7 +295,7 @@ bool DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
   }
   question += QStringLiteral(
       ".\n\nDra inte ur enheten och koppla inte från den förrän installationen är klar.");
-  return WindowDialogs().confirm(this, question);
+  return WindowDialogs().confirm_write(this, question);
 }
 
 void DatabasesPage::Install() {
@@ -302,7 +305,8 @@ void DatabasesPage::Install() {
     return;
   }
   const uint16_t reserve = TakesReserve() ? static_cast<uint16_t>(reserve_->value()) : 0;
-  if (!ConfirmInstall(index, reserve) || runner_.Busy()) return;
+  const std::optional<bool> backup = ConfirmInstall(index, reserve);
+  if (!backup || runner_.Busy()) return;
   TPathvaneSivrek& d = unit_;
   auto outcome = std::make_shared<Outcome>();
   auto areas = std::make_shared<Outcome>();
@@ -310,7 +314,7 @@ void DatabasesPage::Install() {
   result_->clear();
   areas_->clear();
   runner_.Run(
-      [&d, index, reserve, outcome, areas] {
+      [&d, index, reserve, outcome, areas, backup_first = *backup] {
         d.ErrorString.clear();
         // The positions are read before the download: afterwards the device object's flash
         // map is the new image's, which the installation builds on.
@@ -343,8 +347,23 @@ void DatabasesPage::Install() {
           return;
         }
         if (stopped()) return;
-        d.ErrorString.clear();
-        if (!d.InstallDatabase(index, keep, reserve)) {
+        const DatabaseListStruct& entry = d.DatabaseList[static_cast<std::size_t>(index)];
+        host::UnitWriteRequest request;
+        request.operation = "database-install";
+        request.detail = entry.Description;
+        request.scope = host::DatabaseInstallScope(d);
+        request.bytes = entry.TopAddress;
+        request.database = host::InstalledDatabase{entry.Description, host::IsoDateTime(entry.FileDate)};
+        const host::UnitWriteResult written = RunWindowWrite(
+            d, request, backup_first, [&d, index, keep, reserve] {
+              return d.InstallDatabase(index, keep, reserve);
+            });
+        if (written.refused) {
+          outcome->text = SwedishStoreText(*written.problem);
+          return;
+        }
+        outcome->backup = BackupLine(written);
+        if (!written.written) {
           if (d.Cancelled) {
             // How far it came is told by the memo, read on the main thread.
             outcome->cancelled_installing = true;
@@ -392,7 +411,7 @@ void DatabasesPage::Install() {
           result_->setText(WithReason(outcome->text, reason));
           return;
         }
-        result_->setText(outcome->text);
+        result_->setText(outcome->text + QStringLiteral(" ") + outcome->backup);
         areas_->setText(areas->ok
                             ? QStringLiteral("De installerade områdena stämmer med katalogen.")
                             : WithReason(QStringLiteral("De installerade områdena stämmer inte med "

@@ -4,6 +4,8 @@
 // followed by the check of the installed areas.
 #pragma once
 
+#include <optional>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -39,7 +41,8 @@ class DatabasesPage : public UnitPage {
   int Chosen() const;
   // Whether the unit takes reserved slots (a Sivrek unit with speed cameras).
   bool TakesReserve() const;
-  bool ConfirmInstall(int32_t index, uint16_t reserve);
+  // Nothing when the user says no; else whether to back the unit up first.
+  std::optional<bool> ConfirmInstall(int32_t index, uint16_t reserve);
 
   QLabel* installed_ = nullptr;
   QLabel* result_ = nullptr;

@@ -3,6 +3,8 @@
 // restarts and is connected again.
 #pragma once
 
+#include <optional>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,7 +32,8 @@ class FirmwarePage : public UnitPage {
   void CheckFirmware();
   void DownloadList();
   void Install();
-  bool Confirm(const QString& description);
+  // Nothing when the user says no; else whether to back the unit up first.
+  std::optional<bool> Confirm(const QString& description);
   void ShowList();
   void UpdateActions();
 

@@ -21,6 +21,7 @@
 #include "port_problem_text.h"
 #include "service/net_http_client.h"
 #include "unit_pages.h"
+#include "unit_writes.h"
 #include "usage_text.h"
 
 namespace unit_window {
@@ -114,6 +115,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   connect(recording_, &SessionRecording::Report, this, &UnitWindow::Report);
   connect(&watch_, &QTimer::timeout, this, &UnitWindow::Watch);
 
+  if (!options_.data_dir.empty()) WindowDataDirectory() = options_.data_dir;
   ShowNoUnit();
   if (host::DescribesUnit(options_.offline)) {
     // Images named on the command line are opened as the dialog opens them; a refusal ends

@@ -6,11 +6,14 @@
 #include "host/connection_options.h"
 #include "host/offline_images.h"
 
+#include <string>
+
 namespace unit_window {
 
 struct WindowOptions {
   host::ConnectionOptions connection;
   host::OfflineUnitOptions offline;  // a unit described by its images instead of connected
+  std::string data_dir;              // --data-dir: the units' stores; empty: the default
   // How often the bus is looked at.
   int watch_interval_ms = 1000;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/pathvane_sivrek.h"
+#include "host/offline_images.h"
 
 namespace host {
 
@@ -32,6 +33,11 @@ struct UnitIdentity {
   uint32_t flash_size = 0;
   uint32_t eeprom_size = 0;
   std::vector<std::string> options;  // "Tripbook", "Cam", ...
+  // The identification record as the unit sends it, in hexadecimal (SIVREK_TYPE or D18), and
+  // the memory of an older Pathvane ("24FC256"): what --sivrek-type, --pathvane-id and
+  // --memory take to describe the unit offline.
+  std::string identification;
+  std::string offline_memory;
 };
 
 // Reads the serial number of the connected unit (device-work thread); nothing when it cannot
@@ -59,6 +65,7 @@ struct BackupSummary {
   std::vector<std::string> contents;  // "eeprom", "flash 000000-3FFFFF", ...
   uint64_t size = 0;                  // bytes of the images
   bool kept = false;                  // taken before a firmware change: never pruned
+  bool whole_flash = false;           // holds the whole flash
   bool readable = true;               // false: its manifest is missing or damaged
 };
 // The unit's backups, newest first.
@@ -78,6 +85,7 @@ struct KnownUnit {
   std::string last_seen;          // UTC time
   std::string last_journal;       // the unit's latest journal entry then, local time, or empty
   std::string latest_backup;      // the newest readable backup's id, or empty
+  std::string latest_images;      // the newest readable backup of the whole flash, or empty
 };
 std::vector<KnownUnit> ListKnownUnits(const std::string& data_dir);
 
@@ -91,5 +99,8 @@ struct BackupImages {
 };
 BackupImages ReadBackupImages(const std::string& data_dir, const std::string& key,
                               const std::string& backup_id);
+// The offline unit a backup's manifest describes (its identification and memory); the image
+// files are left for the caller.
+OfflineUnitOptions BackupUnitOptions(const nlohmann::json& manifest);
 
 }  // namespace host
