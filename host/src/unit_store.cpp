@@ -84,9 +84,13 @@ std::vector<std::string> UnitCapabilities(const TPathvaneSivrek& d) {
 }
 
 std::optional<UnitIdentity> IdentifyUnit(TPathvaneSivrek& device) {
+  if (device.IsSivrek && !device.LoadSivrekProgramFlashData()) return std::nullopt;
+  return HeldIdentity(device);
+}
+
+std::optional<UnitIdentity> HeldIdentity(const TPathvaneSivrek& device) {
   UnitIdentity identity;
   if (device.IsSivrek) {
-    if (!device.LoadSivrekProgramFlashData()) return std::nullopt;
     identity.kind = "sivrek";
     identity.serial = Hex16(device.Sivrek300.h);
     identity.key = identity.kind + "-" + identity.serial;

@@ -114,6 +114,7 @@ UnitWriteResult RunWrite(const std::string& data_dir, TPathvaneSivrek& device,
   for (const BackupFile& file : files) backup_bytes += file.bytes.size();
   line["before"] = UnitState(device, record, EepromOf(files), backup_bytes);
 
+  if (!result.backup_id.empty() && request.backup_taken) request.backup_taken(result.backup_id);
   device.Error = 0;
   device.ErrorString.clear();
   result.written = write();

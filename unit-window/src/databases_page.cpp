@@ -68,7 +68,6 @@ QString CancelledInstallText(bool sivrek, bool programming) {
 struct Outcome {
   bool ok = false;
   QString text;
-  QString backup;  // the line about the backup taken before the installation
   std::string error;
   bool reason_in_memo = false;        // the library showed why in the memo
   bool cancelled_installing = false;  // "Avbryt" stopped InstallDatabase itself
@@ -362,7 +361,6 @@ void DatabasesPage::Install() {
           outcome->text = SwedishStoreText(*written.problem);
           return;
         }
-        outcome->backup = BackupLine(written);
         if (!written.written) {
           if (d.Cancelled) {
             // How far it came is told by the memo, read on the main thread.
@@ -411,7 +409,7 @@ void DatabasesPage::Install() {
           result_->setText(WithReason(outcome->text, reason));
           return;
         }
-        result_->setText(outcome->text + QStringLiteral(" ") + outcome->backup);
+        result_->setText(outcome->text);
         areas_->setText(areas->ok
                             ? QStringLiteral("De installerade områdena stämmer med katalogen.")
                             : WithReason(QStringLiteral("De installerade områdena stämmer inte med "

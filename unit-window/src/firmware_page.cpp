@@ -43,7 +43,6 @@ struct Outcome {
   std::string error;
   bool cancelled = false;
   QString refusal;  // the store refused the backup: nothing was written
-  QString backup;   // the line about the backup taken before the installation
 };
 
 }  // namespace
@@ -199,7 +198,6 @@ void FirmwarePage::Install() {
           outcome->refusal = SwedishStoreText(*written.problem);
           return;
         }
-        outcome->backup = BackupLine(written);
         outcome->ok = written.written;
         outcome->error = written.ErrorString;
         // Cancelled while the unit was still connected: it never restarted.
@@ -222,8 +220,7 @@ void FirmwarePage::Install() {
           return;
         }
         result_->setText(
-            QStringLiteral("%1 är installerad; enheten har startat om. ").arg(description) +
-            outcome->backup);
+            QStringLiteral("%1 är installerad; enheten har startat om.").arg(description));
         emit UnitRestarted();
       });
 }

@@ -326,7 +326,7 @@ void JournalPage::Delete() {
       },
       [this, written] {
         const bool ok = written->written;
-        QString text = ok ? QStringLiteral("Körjournalen är tömd. ") + BackupLine(*written)
+        QString text = ok ? QStringLiteral("Körjournalen är tömd")
                           : QStringLiteral("Körjournalen kunde inte tömmas");
         if (written->refused) {
           text = SwedishStoreText(*written->problem);

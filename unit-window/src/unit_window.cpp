@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "backups_page.h"
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
@@ -62,6 +63,12 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   for (UnitPage* page : pages_) {
     Name(page, page->Title());
     tabs_->addTab(page, page->Title());
+    if (auto* backups = qobject_cast<BackupsPage*>(page)) {
+      connect(backups, &BackupsPage::OpenImagesRequested, this,
+              [this](const host::OfflineUnitOptions& offline) {
+                if (!runner_->Busy() && !connected_) OpenImages(offline);
+              });
+    }
     if (auto* firmware = qobject_cast<FirmwarePage*>(page)) {
       // Queued: the installation's operation has ended before identification runs.
       connect(firmware, &FirmwarePage::UnitRestarted, this, &UnitWindow::Reidentify,
@@ -313,7 +320,8 @@ void UnitWindow::UpdateActions() {
   panel_->OpenImageButton()->setEnabled(!busy && !connected_);
   panel_->ConnectButton()->setEnabled(!busy && !HasUnit());
   for (int i = 0; i < tabs_->count(); ++i) {
-    tabs_->setTabEnabled(i, HasUnit() && pages_[static_cast<std::size_t>(i)]->Applies());
+    const UnitPage* page = pages_[static_cast<std::size_t>(i)];
+    tabs_->setTabEnabled(i, HasUnit() ? page->Applies() : page->WithoutUnit());
   }
 }
 

@@ -18,6 +18,11 @@ host::UnitWriteResult RunWindowWrite(TPathvaneSivrek& unit, host::UnitWriteReque
                                      bool backup, const std::function<bool()>& write) {
   request.backup = backup;
   request.program = "TripbookUnit " TBF_VERSION;
+  request.backup_taken = [&unit](const std::string& id) {
+    unit.ShowMemo(QStringLiteral("Säkerhetskopia %1 togs och kontrollerades.")
+                      .arg(QString::fromStdString(id))
+                      .toStdString());
+  };
   return host::RunUnitWrite(WindowDataDirectory(), unit, request, write);
 }
 

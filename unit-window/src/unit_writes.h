@@ -16,7 +16,8 @@ namespace unit_window {
 std::string& WindowDataDirectory();
 
 // On the device-work thread: runs `write` through host::RunUnitWrite, with the backup unless
-// `backup` is false (the box in the confirmation was cleared).
+// `backup` is false (the box in the confirmation was cleared); the memo says when the backup
+// has been taken.
 host::UnitWriteResult RunWindowWrite(TPathvaneSivrek& unit, host::UnitWriteRequest request,
                                      bool backup, const std::function<bool()>& write);
 

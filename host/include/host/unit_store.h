@@ -44,6 +44,9 @@ struct UnitIdentity {
 // be read. Sivrek units keep one in their program-flash data; Pathvane units send theirs in
 // their identification; a Pathvane whose serial is 0 has none and gets "none" with its model.
 std::optional<UnitIdentity> IdentifyUnit(TPathvaneSivrek& device);
+// The same from what the device object holds, without asking the unit: for a Sivrek, the
+// serial number its last GetSerial loaded (a host calls it when it connects).
+std::optional<UnitIdentity> HeldIdentity(const TPathvaneSivrek& device);
 // The firmware text of the connected unit as UnitIdentity has it.
 std::string FirmwareText(const TPathvaneSivrek& device);
 // The capability names of the connected unit: "Tripbook", "GPSTalkCapable", "PayStation",

@@ -54,6 +54,9 @@ struct UnitWriteRequest {
   std::string program;           // "tripbook-unit 1.4.0": the history's program and version
   uint64_t bytes = 0;            // bytes the write programs, for the history; 0 when unknown
   std::optional<InstalledDatabase> database;
+  // Called on the device-work thread once the backup is kept and verified, just before the
+  // write (a host's progress line); not called without a backup.
+  std::function<void(const std::string& backup_id)> backup_taken;
 };
 
 struct UnitWriteResult {
