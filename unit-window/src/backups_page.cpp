@@ -202,6 +202,13 @@ void BackupsPage::ShowKnownUnits() {
 
 void BackupsPage::SetBusy(bool busy) {
   busy_ = busy;
+  // A write of another page has just kept a backup and a history line.
+  if (!busy && !key_.empty()) {
+    const QString result = result_->text();
+    ShowStore();
+    result_->setText(result);
+    return;
+  }
   UpdateActions();
 }
 
