@@ -17,8 +17,8 @@
 
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
-#include "platform/headless_ui.h"
 #include "link_bound.h"
+#include "platform/headless_ui.h"
 #include "random_bytes.h"
 #include "unit_emulator/emulated_unit.h"
 #include "unit_emulator/link_model.h"

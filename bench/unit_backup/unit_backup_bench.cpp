@@ -72,12 +72,13 @@ bool Run(const Kind& kind, const Link& link, const std::string& store) {
       const std::vector<bench_support::Exchange> exchanges =
           bench_support::ExchangesOf(unit.Heard(), heard_before);
       const double bound = bench_support::BoundSeconds(link.settings, exchanges);
-      std::printf("%-26s %-26s flash %8u + EEPROM %4u bytes, read %s: %8.3f s, bound %8.3f s "
-                  "(%zu commands), ratio %.3f\n",
-                  kind.name, link.name, device.flashsize, device.eepromsize,
-                  device.IsSivrek && device.IsFlashChecksum ? "once, checked by the unit"
-                                                            : "twice                    ",
-                  took, bound, exchanges.size(), took / bound);
+      std::printf(
+          "%-26s %-26s flash %8u + EEPROM %4u bytes, read %s: %8.3f s, bound %8.3f s "
+          "(%zu commands), ratio %.3f\n",
+          kind.name, link.name, device.flashsize, device.eepromsize,
+          device.IsSivrek && device.IsFlashChecksum ? "once, checked by the unit"
+                                                    : "twice                    ",
+          took, bound, exchanges.size(), took / bound);
     }
   }
   SetUsbSerialSearch(nullptr);

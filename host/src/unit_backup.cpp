@@ -119,8 +119,8 @@ std::vector<BackupFile> ReadUnit(TPathvaneSivrek& device, const WriteScope& scop
         Unstable("flash address " + Hex6(range.address + static_cast<uint32_t>(at)));
       }
     }
-    files.push_back({"flash-" + Hex6(range.address) + ".bin", "flash", range.address,
-                     std::move(first)});
+    files.push_back(
+        {"flash-" + Hex6(range.address) + ".bin", "flash", range.address, std::move(first)});
   }
   return files;
 }
@@ -132,7 +132,8 @@ std::string KeepBackup(const std::string& data_dir, const UnitIdentity& identity
   store_files::MakeFolders(folder);
   const std::string time = UtcNowText();
   std::string id = IdFromTime(time);
-  for (int n = 2; fs::exists(folder + "/" + id); ++n) id = IdFromTime(time) + "-" + std::to_string(n);
+  for (int n = 2; fs::exists(folder + "/" + id); ++n)
+    id = IdFromTime(time) + "-" + std::to_string(n);
   const std::string partial = folder + "/.partial-" + id;
   try {
     std::error_code ignored;

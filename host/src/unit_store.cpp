@@ -148,8 +148,8 @@ std::vector<BackupSummary> ListBackupsIn(const std::string& folder) {
     nlohmann::json manifest =
         bytes ? nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false)
               : nlohmann::json();
-    if (!bytes || manifest.is_discarded() || !manifest.is_object() ||
-        !manifest.contains("files") || !manifest["files"].is_array()) {
+    if (!bytes || manifest.is_discarded() || !manifest.is_object() || !manifest.contains("files") ||
+        !manifest["files"].is_array()) {
       summary.readable = false;
       list.push_back(summary);
       continue;

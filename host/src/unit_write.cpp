@@ -133,8 +133,8 @@ UnitWriteResult RunWrite(const std::string& data_dir, TPathvaneSivrek& device,
   line["result"] = result.written ? "written" : "failed";
   line["Error"] = result.Error;
   line["ErrorString"] = result.ErrorString;
-  line["backup"] = result.backup_id.empty() ? nlohmann::json(nullptr)
-                                            : nlohmann::json(result.backup_id);
+  line["backup"] =
+      result.backup_id.empty() ? nlohmann::json(nullptr) : nlohmann::json(result.backup_id);
   line["backup_declined"] = !request.backup;
   try {
     nlohmann::json fields = {{"last_seen", unit_backup::UtcNowText()}};
@@ -279,8 +279,9 @@ UnitWriteResult RestoreBackup(const std::string& data_dir, TPathvaneSivrek& devi
     }
   }
   const std::vector<BackupFile>& files = backup.files;
-  return RunWrite(data_dir, device, *identity, request,
-                  [&device, &files] { return WriteBack(device, files); }, backup_id);
+  return RunWrite(
+      data_dir, device, *identity, request, [&device, &files] { return WriteBack(device, files); },
+      backup_id);
 }
 
 }  // namespace host

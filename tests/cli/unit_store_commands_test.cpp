@@ -222,8 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::ofstream(folder + "/manifest.json") << manifest.dump();
                     },
                     "was taken with firmware 1.8 and the unit now has 1.9"},
-        RefusalCase{"NoSuchBackup",
-                    [](const std::string& folder) { fs::remove_all(folder); },
+        RefusalCase{"NoSuchBackup", [](const std::string& folder) { fs::remove_all(folder); },
                     "there is no backup"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

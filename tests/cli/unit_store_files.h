@@ -28,8 +28,8 @@ inline nlohmann::json JsonFile(const std::string& path) {
 // The folder of the one unit in `store`; empty when there is none.
 inline std::string StoreUnitFolder(const std::string& store) {
   std::error_code error;
-  for (std::filesystem::directory_iterator it(store + "/units", error), end;
-       !error && it != end; ++it) {
+  for (std::filesystem::directory_iterator it(store + "/units", error), end; !error && it != end;
+       ++it) {
     return it->path().string();
   }
   return {};

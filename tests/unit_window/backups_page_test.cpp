@@ -66,8 +66,8 @@ TEST_F(BackupsPageTest, AWriteKeepsABackupThatThePageRestores) {
   ASSERT_EQ(questions_.size(), 1U);
   EXPECT_NE(questions_[0].find("Skriv tillbaka säkerhetskopian " + id), std::string::npos);
   EXPECT_EQ(unit_->Eeprom(), eeprom);
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Återställning")).rfind(
-                "Säkerhetskopian " + id + " är tillbakaskriven och kontrollerad.", 0),
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Återställning"))
+                .rfind("Säkerhetskopian " + id + " är tillbakaskriven och kontrollerad.", 0),
             0U)
       << TextOn(kPage, QStringLiteral("Återställning"));
   // The restore kept a backup of what it wrote over.

@@ -46,8 +46,7 @@ class PagesTest : public UnitWindowTest {
       return answer;
     };
     // Writes are confirmed with the backup box as it starts, ticked.
-    unit_window::WindowDialogs().confirm_write = [this, answer](QWidget*,
-                                                                const QString& question) {
+    unit_window::WindowDialogs().confirm_write = [this, answer](QWidget*, const QString& question) {
       questions_.push_back(question.toStdString());
       return answer ? std::optional<bool>(true) : std::nullopt;
     };

@@ -104,11 +104,11 @@ BackupsPage::BackupsPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget
   layout->addWidget(new QLabel(QStringLiteral("Historik:"), this));
   layout->addWidget(history_, 1);
 
-  known_ = MakeTable(QStringLiteral("Tidigare enheter"),
-                     {QStringLiteral("Enhet"), QStringLiteral("Namn"),
-                      QStringLiteral("Senast ansluten"), QStringLiteral("Körjournal"),
-                      QStringLiteral("Säkerhetskopia")},
-                     this);
+  known_ =
+      MakeTable(QStringLiteral("Tidigare enheter"),
+                {QStringLiteral("Enhet"), QStringLiteral("Namn"), QStringLiteral("Senast ansluten"),
+                 QStringLiteral("Körjournal"), QStringLiteral("Säkerhetskopia")},
+                this);
   layout->addWidget(known_, 2);
   auto* known_row = new QHBoxLayout;
   open_latest_ = MakeButton(QStringLiteral("Öppna senaste säkerhetskopian"), this);
@@ -149,13 +149,13 @@ void BackupsPage::ShowStore() {
   restore_->setVisible(connected);
   history_->setVisible(connected);
   if (!connected) {
-    unit_key_->setText(QStringLiteral("Ingen enhet ansluten; enheter som anslutits tidigare "
-                                      "visas nedan."));
+    unit_key_->setText(
+        QStringLiteral("Ingen enhet ansluten; enheter som anslutits tidigare "
+                       "visas nedan."));
     UpdateActions();
     return;
   }
-  unit_key_->setText(
-      Q(host::UnitFolder(WindowDataDirectory(), key_)));
+  unit_key_->setText(Q(host::UnitFolder(WindowDataDirectory(), key_)));
   listed_ = host::ListBackups(WindowDataDirectory(), key_);
   backups_->setRowCount(static_cast<int>(listed_.size()));
   for (std::size_t i = 0; i < listed_.size(); ++i) {
@@ -163,12 +163,12 @@ void BackupsPage::ShowStore() {
     QStringList contents;
     for (const std::string& item : b.contents) contents << Q(item);
     SetRow(backups_, static_cast<int>(i),
-           b.readable ? QStringList{Q(b.id), Q(b.operation), contents.join(QStringLiteral(", ")),
-                                    QString::number(b.size),
-                                    Q(b.firmware) + (b.kept ? QStringLiteral(" (sparas)")
-                                                            : QString())}
-                      : QStringList{Q(b.id), QStringLiteral("skadad: manifest.json saknas eller "
-                                                            "kan inte läsas")});
+           b.readable
+               ? QStringList{Q(b.id), Q(b.operation), contents.join(QStringLiteral(", ")),
+                             QString::number(b.size),
+                             Q(b.firmware) + (b.kept ? QStringLiteral(" (sparas)") : QString())}
+               : QStringList{Q(b.id), QStringLiteral("skadad: manifest.json saknas eller "
+                                                     "kan inte läsas")});
   }
   const host::History history = host::ReadHistory(WindowDataDirectory(), key_);
   for (const nlohmann::ordered_json& entry : history.entries) history_->addItem(HistoryText(entry));
@@ -216,7 +216,8 @@ void BackupsPage::UpdateActions() {
   const int row = backups_->currentRow();
   const bool chosen = row >= 0 && static_cast<std::size_t>(row) < listed_.size() &&
                       listed_[static_cast<std::size_t>(row)].readable;
-  restore_->setEnabled(!busy_ && !key_.empty() && chosen && backups_->selectionModel()->hasSelection());
+  restore_->setEnabled(!busy_ && !key_.empty() && chosen &&
+                       backups_->selectionModel()->hasSelection());
   const int known = known_->currentRow();
   open_latest_->setEnabled(!busy_ && key_.empty() && known >= 0 &&
                            static_cast<std::size_t>(known) < known_units_.size() &&

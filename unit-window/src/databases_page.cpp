@@ -11,13 +11,13 @@
 
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
-#include "host/text_format.h"
-#include "unit_writes.h"
 #include "display_text.h"
 #include "host/reserved_slots.h"
+#include "host/text_format.h"
 #include "memo_capture.h"
 #include "operation_runner.h"
 #include "page_controls.h"
+#include "unit_writes.h"
 
 namespace unit_window {
 namespace {
@@ -352,11 +352,11 @@ void DatabasesPage::Install() {
         request.detail = entry.Description;
         request.scope = host::DatabaseInstallScope(d);
         request.bytes = entry.TopAddress;
-        request.database = host::InstalledDatabase{entry.Description, host::IsoDateTime(entry.FileDate)};
+        request.database =
+            host::InstalledDatabase{entry.Description, host::IsoDateTime(entry.FileDate)};
         const host::UnitWriteResult written = RunWindowWrite(
-            d, request, backup_first, [&d, index, keep, reserve] {
-              return d.InstallDatabase(index, keep, reserve);
-            });
+            d, request, backup_first,
+            [&d, index, keep, reserve] { return d.InstallDatabase(index, keep, reserve); });
         if (written.refused) {
           outcome->text = SwedishStoreText(*written.problem);
           return;

@@ -4,14 +4,13 @@
 // followed by the check of the installed areas.
 #pragma once
 
-#include <optional>
-
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "unit_page.h"
 

@@ -9,9 +9,9 @@
 
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
-#include "unit_writes.h"
 #include "operation_runner.h"
 #include "page_controls.h"
+#include "unit_writes.h"
 
 namespace unit_window {
 namespace {

@@ -3,11 +3,10 @@
 // restarts and is connected again.
 #pragma once
 
-#include <optional>
-
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <optional>
 
 #include "unit_page.h"
 

@@ -11,12 +11,12 @@
 
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
-#include "unit_writes.h"
 #include "display_text.h"
 #include "host/journal_export.h"
 #include "operation_runner.h"
 #include "platform/qt_string_list.h"
 #include "trip_map.h"
+#include "unit_writes.h"
 
 namespace unit_window {
 namespace {

@@ -33,11 +33,11 @@ QString SwedishStoreText(const host::StoreProblem& p) {
   switch (p.kind) {
     case Kind::kNoSpace:
       return QStringLiteral("Ingen säkerhetskopia: disken är full vid %1").arg(Q(p.path)) +
-             nothing +
-             QStringLiteral(" Frigör utrymme eller välj en annan plats med --data-dir.");
+             nothing + QStringLiteral(" Frigör utrymme eller välj en annan plats med --data-dir.");
     case Kind::kNoRights:
-      return QStringLiteral("Ingen säkerhetskopia: %1 kan inte skrivas (rättigheter saknas "
-                            "eller skrivskyddat)")
+      return QStringLiteral(
+                 "Ingen säkerhetskopia: %1 kan inte skrivas (rättigheter saknas "
+                 "eller skrivskyddat)")
                  .arg(Q(p.path)) +
              nothing +
              QStringLiteral(" Ge dig rätt till mappen eller välj en annan plats med --data-dir.");
@@ -70,8 +70,7 @@ QString SwedishStoreText(const host::StoreProblem& p) {
                  .arg(Q(p.backup)) +
              nothing;
     case Kind::kFileMissing:
-      return QStringLiteral("Säkerhetskopian %1 är skadad: %2 saknas")
-                 .arg(Q(p.backup), Q(p.path)) +
+      return QStringLiteral("Säkerhetskopian %1 är skadad: %2 saknas").arg(Q(p.backup), Q(p.path)) +
              nothing;
     case Kind::kFileDamaged:
       return QStringLiteral("Säkerhetskopian %1 är skadad: %2 stämmer inte med sin SHA-256")
@@ -82,9 +81,10 @@ QString SwedishStoreText(const host::StoreProblem& p) {
                  .arg(Q(p.backup), Q(p.detail)) +
              nothing;
     case Kind::kOtherFirmware:
-      return QStringLiteral("Säkerhetskopian %1 togs med programvara %2 och enheten har nu %3; "
-                            "minnets indelning hör till den programvaran, så inget skrevs till "
-                            "enheten. Installera programvara %2 först.")
+      return QStringLiteral(
+                 "Säkerhetskopian %1 togs med programvara %2 och enheten har nu %3; "
+                 "minnets indelning hör till den programvaran, så inget skrevs till "
+                 "enheten. Installera programvara %2 först.")
           .arg(Q(p.backup), Q(p.detail), Q(p.other));
     case Kind::kOtherGeometry:
       return QStringLiteral("Säkerhetskopian %1 passar inte enhetens minnen").arg(Q(p.backup)) +

@@ -3,10 +3,10 @@
 // uses the servers of the build.
 #pragma once
 
+#include <string>
+
 #include "host/connection_options.h"
 #include "host/offline_images.h"
-
-#include <string>
 
 namespace unit_window {
 

@@ -24,10 +24,10 @@ void AddDataDirOption(CLI::App& app, std::string& data_dir, const std::string& h
 
 // What identifies a unit and what it is.
 struct UnitIdentity {
-  std::string key;     // "sivrek-00000000075BCD15", "pathvane-12345"; the store's folder name
-  std::string kind;    // "sivrek" or "pathvane"
-  std::string serial;  // as in the key; "none" where the unit has none
-  std::string name;    // UnitNameString
+  std::string key;       // "sivrek-00000000075BCD15", "pathvane-12345"; the store's folder name
+  std::string kind;      // "sivrek" or "pathvane"
+  std::string serial;    // as in the key; "none" where the unit has none
+  std::string name;      // UnitNameString
   std::string firmware;  // "1.9", with the build kind where the unit tells it ("1.9c3")
   std::string memory;    // MemoryTypeString
   uint32_t flash_size = 0;
@@ -84,11 +84,11 @@ History ReadHistory(const std::string& data_dir, const std::string& key);
 // A unit seen before, for the list shown with no unit attached.
 struct KnownUnit {
   std::string key;
-  nlohmann::json record;          // its unit.json
-  std::string last_seen;          // UTC time
-  std::string last_journal;       // the unit's latest journal entry then, local time, or empty
-  std::string latest_backup;      // the newest readable backup's id, or empty
-  std::string latest_images;      // the newest readable backup of the whole flash, or empty
+  nlohmann::json record;      // its unit.json
+  std::string last_seen;      // UTC time
+  std::string last_journal;   // the unit's latest journal entry then, local time, or empty
+  std::string latest_backup;  // the newest readable backup's id, or empty
+  std::string latest_images;  // the newest readable backup of the whole flash, or empty
 };
 std::vector<KnownUnit> ListKnownUnits(const std::string& data_dir);
 
