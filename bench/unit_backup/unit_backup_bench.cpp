@@ -4,7 +4,7 @@
 // model, ftdi at 1 ms and at 16 ms for the older ones. Each backup is shown against the link's
 // bound for its flash reads (link_bound.h: the same commands made by a host that answers at
 // once); the EEPROM reads, the identification and the files are in the measured time only.
-// Kinds without check values of their own are read twice, so their ratio is near 2.
+// Kinds without check values of their own are read twice; the bound counts both reads.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
