@@ -12,12 +12,16 @@ bool Session::RunWrite(host::UnitWriteRequest request, const std::function<bool(
   request.backup = !options_.no_backup;
   request.program = "tripbook-unit " TBF_VERSION;
   host::UnitWriteResult outcome;
+  bool returned = false;
   TPathvaneSivrek& d = *device_;
   const std::string data_dir = options_.data_dir;
-  Run([&outcome, &d, &data_dir, &request, &write] {
+  Run([&outcome, &returned, &d, &data_dir, &request, &write] {
     outcome = host::RunUnitWrite(data_dir, d, request, write);
+    returned = true;
     return outcome.written;
   });
+  // An error raised on the way is in Error and ErrorString, as RunAsync left them.
+  if (!returned) return false;
   if (outcome.refused) throw CommandFailure(host::EnglishStoreText(*outcome.problem));
   result_["backup"] = outcome.backup_id.empty() ? nlohmann::ordered_json(nullptr)
                                                 : nlohmann::ordered_json(outcome.backup_id);

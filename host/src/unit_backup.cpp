@@ -132,8 +132,10 @@ std::string KeepBackup(const std::string& data_dir, const UnitIdentity& identity
   store_files::MakeFolders(folder);
   const std::string time = UtcNowText();
   std::string id = IdFromTime(time);
-  for (int n = 2; fs::exists(folder + "/" + id); ++n)
+  std::error_code taken;
+  for (int n = 2; fs::exists(folder + "/" + id, taken); ++n) {
     id = IdFromTime(time) + "-" + std::to_string(n);
+  }
   const std::string partial = folder + "/.partial-" + id;
   try {
     std::error_code ignored;
@@ -196,7 +198,8 @@ Backup LoadBackup(const std::string& data_dir, const std::string& key, const std
     return StoreFailure(p);
   };
   const std::string folder = BackupFolder(data_dir, key) + "/" + id;
-  if (!PlainName(id) || !fs::is_directory(folder)) throw problem(Kind::kNoSuchBackup);
+  std::error_code error;
+  if (!PlainName(id) || !fs::is_directory(folder, error)) throw problem(Kind::kNoSuchBackup);
   const auto bytes = store_files::ReadFile(folder + "/manifest.json");
   if (!bytes) throw problem(Kind::kManifestMissing, folder + "/manifest.json");
   Backup backup;

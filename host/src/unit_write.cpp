@@ -1,6 +1,7 @@
 #include "host/unit_write.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstddef>
 #include <cstdio>
 
@@ -109,6 +110,8 @@ UnitWriteResult RunWrite(const std::string& data_dir, TPathvaneSivrek& device,
       // The store is what failed; the refusal itself is reported to the user.
     }
     return Refused(failure.Problem());
+  } catch (const std::filesystem::filesystem_error& error) {
+    return Refused(FileOperationProblem(error.path1().string(), error.code().value()));
   }
   uint64_t backup_bytes = 0;
   for (const BackupFile& file : files) backup_bytes += file.bytes.size();
