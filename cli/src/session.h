@@ -66,8 +66,9 @@ class Session {
 
   // Runs a write to the unit through host::RunUnitWrite: the backup (unless --no-backup), the
   // write and the history line. A backup that cannot be made or verified ends the command
-  // with its line before anything is written. Fills the JSON object's "backup" and prints the
-  // backup's line; returns the write's result, its Error and ErrorString left in the device.
+  // with its line before anything is written. Says the backup's id on standard error and, as
+  // the JSON object's last member "backup" (null without one), in the JSON; returns the
+  // write's result, its Error and ErrorString left in the device.
   bool RunWrite(host::UnitWriteRequest request, const std::function<bool()>& write);
   // The connected unit's identity for the store (reads its serial number); fails without one.
   host::UnitIdentity IdentifyUnit();
@@ -106,6 +107,8 @@ class Session {
   std::unique_ptr<SessionTraceFile> trace_;  // outlives the port's last event
   nlohmann::ordered_json result_ = nlohmann::ordered_json::object();
   bool offline_ = false;
+  bool wrote_ = false;     // RunWrite ran a write
+  std::string backup_id_;  // the backup taken before it; empty without one
 };
 
 // The unit's family name: "Sivrek", "Pathvane" or empty.

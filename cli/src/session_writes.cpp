@@ -23,16 +23,17 @@ bool Session::RunWrite(host::UnitWriteRequest request, const std::function<bool(
   // An error raised on the way is in Error and ErrorString, as RunAsync left them.
   if (!returned) return false;
   if (outcome.refused) throw CommandFailure(host::EnglishStoreText(*outcome.problem));
-  result_["backup"] = outcome.backup_id.empty() ? nlohmann::ordered_json(nullptr)
-                                                : nlohmann::ordered_json(outcome.backup_id);
+  wrote_ = true;
+  backup_id_ = outcome.backup_id;
+  // On standard error with the memo lines: standard output keeps the command's own result.
+  stderr_line_.EndBar();
   if (!outcome.backup_id.empty()) {
-    Print("backup " + outcome.backup_id + " kept and verified (tripbook-unit restore " +
-          outcome.backup_id + " writes it back)");
+    std::fprintf(stderr, "backup %s kept and verified (tripbook-unit restore %s writes it back)\n",
+                 outcome.backup_id.c_str(), outcome.backup_id.c_str());
   } else {
-    Print("no backup taken (--no-backup)");
+    std::fprintf(stderr, "no backup taken (--no-backup)\n");
   }
   if (outcome.problem) {
-    stderr_line_.EndBar();
     std::fprintf(stderr, "tripbook-unit: the unit's history was not written: %s\n",
                  host::EnglishStoreText(*outcome.problem).c_str());
   }
