@@ -210,11 +210,23 @@ TEST_F(DatabasesPageTest, AvbrytWhileProgrammingEndsTheInstallationAndAnotherOne
   EXPECT_EQ(std::vector<int>(eeprom.begin() + kDbDateOffset, eeprom.begin() + kDbDateOffset + 3),
             (std::vector<int>{today.year() - 2000, today.month(), today.day()}));
   EXPECT_EQ(GetLeU16(&eeprom[kPersonalCamPosOffset]), 2);
+  // The index is written first, so the check of the areas alone cannot vouch for the database:
+  // it says that the last installation stopped.
+  const std::string interrupted =
+      " Den senaste installationen i enheten avbröts under programmeringen, så databasen kan "
+      "vara ofullständig även om områdena stämmer. Installera en databas igen.";
+  ClickAndWait(kPage, QStringLiteral("Kontrollera installerade områden"));
+  const std::string areas = TextOn(kPage, QStringLiteral("Installerade områden"));
+  ASSERT_GT(areas.size(), interrupted.size()) << areas;
+  EXPECT_EQ(areas.substr(areas.size() - interrupted.size()), interrupted) << areas;
 
   Reserve()->setValue(0);
   ClickAndWait(kPage, QStringLiteral("Installera"));
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")).rfind("Databasen är installerad", 0), 0U)
       << TextOn(kPage, QStringLiteral("Databasbesked"));
+  ClickAndWait(kPage, QStringLiteral("Kontrollera installerade områden"));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerade områden")),
+            "De installerade områdena stämmer med katalogen.");
   const DatabaseListStruct& entry = window_->Unit().DatabaseList.at(0);
   EXPECT_EQ(unit_->Model().FlashRange(0, entry.TopAddress),
             std::vector<uint8_t>(entry.buffer.begin(), entry.buffer.begin() + entry.TopAddress));
@@ -327,14 +339,17 @@ TEST_F(DatabasesPageTest, PulledOutWhileProgrammingTheInstallationFailsAndTheWin
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
   unit_->Inject(ue::Fault::Unplug(0).On('d'));  // the image fits one page
   ClickAndWait(kPage, QStringLiteral("Installera"));
-  EXPECT_EQ(
-      TextOn(kPage, QStringLiteral("Databasbesked")).rfind("Databasen kunde inte installeras.", 0),
-      0U)
-      << TextOn(kPage, QStringLiteral("Databasbesked"));
   ASSERT_TRUE(WaitFor([this] { return !window_->HasUnit(); }));
   EXPECT_EQ(Text("Anslutning"), unit_window::UnitPanel::kNoUnitText);
   EXPECT_FALSE(Page(kPage)->Applies());
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
+  // What the unit may hold and what to do, still on the page after the unit has gone.
+  EXPECT_TRUE(ShowPage(kPage));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Enheten försvann under programmeringen: enhetens EEPROM har redan den nya databasens "
+            "datum och antal egna positioner, och databasen i flashminnet kan vara ofullständig. "
+            "Anslut enheten och installera en databas igen.");
+  EXPECT_EQ(window_->Bar().Value(), 0.0);
 }
 
 // The Pathvane unit's one database, converted from the server's position file: installed with

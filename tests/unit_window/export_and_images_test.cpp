@@ -162,7 +162,11 @@ TEST_P(OpenedImageTest, TheJournalIsReadFromTheImages) {
   Click(QStringLiteral("Koppla från"));
   EXPECT_FALSE(window_->HasUnit());
   EXPECT_EQ(Text("Anslutning"), unit_window::UnitPanel::kNoUnitText);
-  EXPECT_FALSE(ShowPage(QStringLiteral("Körjournal")));
+  // The images closed: the trips read from them stay readable, nothing can be started.
+  EXPECT_TRUE(ShowPage(QStringLiteral("Körjournal")));
+  EXPECT_EQ(Page().Trips().size(), c.trips);
+  EXPECT_FALSE(Find<QAbstractButton>(QStringLiteral("Hämta körjournal"))->isEnabled());
+  EXPECT_FALSE(Find<QAbstractButton>(QStringLiteral("Exportera GPX…"))->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -228,5 +228,24 @@ TEST_F(FirmwarePageTest, AvbrytDuringTheTransferPutsTheFlashBackAndRestartsNothi
   EXPECT_TRUE(window_->HasUnit());
 }
 
+// Pulled out while the firmware is written: once the unit is gone the page still says what may
+// have happened and what to do, and the bar stands at 0.
+TEST_F(FirmwarePageTest, PulledOutDuringTheTransferSaysToInstallAgain) {
+  ASSERT_NO_FATAL_FAILURE(ListOneFirmwareForASivrekHolding(database_image::DatabaseImage().bytes));
+  unit_->Inject(ue::Fault::Unplug(0).On('d'));
+  AnswerConfirmation(QStringLiteral("Ja"));
+  ClickAndWait(kPage, QStringLiteral("Installera"));
+  ASSERT_TRUE(WaitFor([this] { return !window_->HasUnit(); }));
+  EXPECT_TRUE(ShowPage(kPage));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation"))
+                .rfind("Enheten försvann under installationen; dess programvara kan vara "
+                       "ofullständig. Anslut enheten och installera programvaran igen.",
+                       0),
+            0U)
+      << TextOn(kPage, QStringLiteral("Installation"));
+  EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
+  EXPECT_EQ(window_->Bar().Value(), 0.0);
+}
+
 }  // namespace
 }  // namespace unit_window_test

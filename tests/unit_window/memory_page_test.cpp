@@ -154,10 +154,11 @@ TEST_P(MemoryPageTest, OpenedImagesShowTheMapAndCheckAsTheCommandLine) {
   ExpectMapAsCli(map);
   ClickAndWait(QStringLiteral("Kontrollera flashinnehållet"));
   ExpectCheckAsCli(check);
-  // Gone with the images.
+  // Gone with the images: the page is emptied and nothing on it can be started.
   Click(QStringLiteral("Koppla från"));
-  EXPECT_FALSE(ShowPage(kPage));
   EXPECT_EQ(Text("Flashkarta"), "");
+  EXPECT_FALSE(Find<QAbstractButton>(QStringLiteral("Läs flashkartan"))->isEnabled());
+  EXPECT_FALSE(Find<QAbstractButton>(QStringLiteral("Kontrollera flashinnehållet"))->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, MemoryPageTest,

@@ -91,7 +91,7 @@ BackupsPage::BackupsPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget
                        this);
   layout->addWidget(backups_, 2);
   auto* row = new QHBoxLayout;
-  restore_ = MakeButton(QStringLiteral("Återställ säkerhetskopian…"), this);
+  restore_ = MakeButton(QStringLiteral("Åte&rställ säkerhetskopian…"), this);
   row->addWidget(restore_);
   row->addStretch();
   layout->addLayout(row);
@@ -111,7 +111,7 @@ BackupsPage::BackupsPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget
                 this);
   layout->addWidget(known_, 2);
   auto* known_row = new QHBoxLayout;
-  open_latest_ = MakeButton(QStringLiteral("Öppna senaste säkerhetskopian"), this);
+  open_latest_ = MakeButton(QStringLiteral("Öppna &senaste säkerhetskopian"), this);
   known_row->addWidget(open_latest_);
   known_row->addStretch();
   layout->addLayout(known_row);

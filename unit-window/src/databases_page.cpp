@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,40 +42,77 @@ const QString kNotDownloaded =
 // has then been written.
 constexpr char kProgrammingLine[] = "Programmerar...";
 
-// What the unit holds after "Avbryt" stopped InstallDatabase: the EEPROM of a Sivrek unit is
+// What the unit may hold when InstallDatabase stopped part-way: the EEPROM of a Sivrek unit is
 // written before the flash, and the flash from address 0 on.
-QString CancelledInstallText(bool sivrek, bool programming) {
+QString MayHoldText(bool sivrek, bool programming) {
   if (sivrek && programming) {
     return QStringLiteral(
-        "Installationen avbröts under programmeringen: enhetens EEPROM har redan den nya "
-        "databasens datum och antal egna positioner, och databasen i flashminnet kan vara "
-        "ofullständig. Installera en databas igen.");
+        "enhetens EEPROM har redan den nya databasens datum och antal egna positioner, och "
+        "databasen i flashminnet kan vara ofullständig");
   }
   if (sivrek) {
     return QStringLiteral(
-        "Installationen avbröts innan flashminnet skrevs: enheten har kvar sin gamla databas, "
-        "men dess EEPROM kan redan ha den nya databasens datum och antal egna positioner. "
-        "Installera en databas igen.");
+        "enheten har kvar sin gamla databas, men dess EEPROM kan redan ha den nya databasens "
+        "datum och antal egna positioner");
   }
-  if (programming) {
-    return QStringLiteral(
-        "Installationen avbröts under programmeringen: databasen i enheten kan vara "
-        "ofullständig. Installera en databas igen.");
-  }
-  return kCancelledBefore;
+  return QStringLiteral("databasen i enheten kan vara ofullständig");
 }
 
+// After "Avbryt" stopped InstallDatabase.
+QString CancelledInstallText(bool sivrek, bool programming) {
+  if (!sivrek && !programming) return kCancelledBefore;
+  return QStringLiteral("Installationen avbröts ") +
+         (programming ? QStringLiteral("under programmeringen: ")
+                      : QStringLiteral("innan flashminnet skrevs: ")) +
+         MayHoldText(sivrek, programming) + QStringLiteral(". Installera en databas igen.");
+}
+
+// After InstallDatabase failed once it had begun to write (not a refusal), or the unit went
+// away under it.
+QString FailedInstallText(bool sivrek, bool programming, bool lost, const std::string& reason) {
+  if (lost && !sivrek && !programming) {
+    return QStringLiteral(
+        "Enheten försvann under installationen; inget installerades. Anslut enheten och "
+        "installera en databas igen.");
+  }
+  if (lost) {
+    return QStringLiteral("Enheten försvann ") +
+           (programming ? QStringLiteral("under programmeringen: ")
+                        : QStringLiteral("innan flashminnet skrevs: ")) +
+           MayHoldText(sivrek, programming) +
+           QStringLiteral(". Anslut enheten och installera en databas igen.");
+  }
+  return WithReason(QStringLiteral("Programmeringen misslyckades"), reason) + QStringLiteral(": ") +
+         MayHoldText(sivrek, true) + QStringLiteral(". Installera en databas igen.");
+}
+
+const QString kAreasMatch = QStringLiteral("De installerade områdena stämmer med katalogen.");
+const QString kAreasDiffer = QStringLiteral(
+    "De installerade områdena stämmer inte med någon databas i katalogen för enheten.");
+// The check reads only the flash index, which the programming writes first.
+const QString kAreasAfterInterrupted = QStringLiteral(
+    " Den senaste installationen i enheten avbröts under programmeringen, så databasen kan vara "
+    "ofullständig även om områdena stämmer. Installera en databas igen.");
+
+// The unit as the page remembers an interrupted installation in it, across a replug.
+std::string UnitKey(const TPathvaneSivrek& d) {
+  const uint64_t serial = d.IsSivrek ? d.Sivrek300.h.Value() : d.Pathvane_Type.CheckNum.Value();
+  return d.UnitNameString + "#" + std::to_string(serial);
+}
+
+}  // namespace
+
 // What one database operation found, handed from the worker to the main thread.
-struct Outcome {
+struct DatabasesPage::Outcome {
   bool ok = false;
   QString text;
   std::string error;
   bool reason_in_memo = false;        // the library showed why in the memo
   bool cancelled_installing = false;  // "Avbryt" stopped InstallDatabase itself
+  bool installing = false;            // InstallDatabase ran
   bool sivrek = false;
+  std::string unit;  // UnitKey
 };
-
-}  // namespace
 
 DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* parent)
     : UnitPage(unit, runner, parent) {
@@ -84,7 +122,7 @@ DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
   layout->addLayout(form);
 
   auto* top_row = new QHBoxLayout;
-  download_ = MakeButton(QStringLiteral("Hämta databaslistan"), this);
+  download_ = MakeButton(QStringLiteral("&Hämta databaslistan"), this);
   top_row->addWidget(download_);
   top_row->addStretch();
   layout->addLayout(top_row);
@@ -115,17 +153,17 @@ DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
       QStringLiteral("Tomma platser som installationen lämnar efter databasens fartkameror, "
                      "för egna positioner som sparas i enheten senare (Sivrek-enheter med "
                      "fartkameror)."));
-  auto* reserve_caption = new QLabel(reserve_name + QStringLiteral(":"), this);
-  reserve_caption->setBuddy(reserve_);
+  QLabel* reserve_caption =
+      MakeCaption(QStringLiteral("&Reserverade platser för egna positioner"), reserve_, this);
   reserve_row->addWidget(reserve_caption);
   reserve_row->addWidget(reserve_);
   reserve_row->addStretch();
   layout->addLayout(reserve_row);
 
   auto* actions = new QHBoxLayout;
-  info_ = MakeButton(QStringLiteral("Visa fartkameror per land"), this);
-  install_ = MakeButton(QStringLiteral("Installera"), this);
-  check_ = MakeButton(QStringLiteral("Kontrollera installerade områden"), this);
+  info_ = MakeButton(QStringLiteral("Visa &fartkameror per land"), this);
+  install_ = MakeButton(QStringLiteral("&Installera"), this);
+  check_ = MakeButton(QStringLiteral("Kontrollera installerade &områden"), this);
   actions->addWidget(info_);
   actions->addWidget(install_);
   actions->addWidget(check_);
@@ -310,6 +348,7 @@ void DatabasesPage::Install() {
   auto outcome = std::make_shared<Outcome>();
   auto areas = std::make_shared<Outcome>();
   auto capture = std::make_shared<MemoCapture>(d);
+  outcome->unit = UnitKey(d);
   result_->clear();
   areas_->clear();
   runner_.Run(
@@ -354,9 +393,12 @@ void DatabasesPage::Install() {
         request.bytes = entry.TopAddress;
         request.database =
             host::InstalledDatabase{entry.Description, host::IsoDateTime(entry.FileDate)};
-        const host::UnitWriteResult written = RunWindowWrite(
-            d, request, backup_first,
-            [&d, index, keep, reserve] { return d.InstallDatabase(index, keep, reserve); });
+        const host::UnitWriteResult written =
+            RunWindowWrite(d, request, backup_first, [&d, index, keep, reserve, outcome] {
+              outcome->installing = true;
+              outcome->sivrek = d.IsSivrek;
+              return d.InstallDatabase(index, keep, reserve);
+            });
         if (written.refused) {
           outcome->text = SwedishStoreText(*written.problem);
           return;
@@ -365,7 +407,6 @@ void DatabasesPage::Install() {
           if (d.Cancelled) {
             // How far it came is told by the memo, read on the main thread.
             outcome->cancelled_installing = true;
-            outcome->sivrek = d.IsSivrek;
             return;
           }
           outcome->text = QStringLiteral("Databasen kunde inte installeras.");
@@ -395,10 +436,18 @@ void DatabasesPage::Install() {
         ShowList();
         ShowInstalledDate();
         const std::vector<std::string>& lines = capture->Lines();
+        const bool programming =
+            std::find(lines.begin(), lines.end(), kProgrammingLine) != lines.end();
+        if (outcome->installing && !outcome->ok && programming) {
+          interrupted_.insert(outcome->unit);
+        }
         if (outcome->cancelled_installing) {
-          const bool programming =
-              std::find(lines.begin(), lines.end(), kProgrammingLine) != lines.end();
           result_->setText(CancelledInstallText(outcome->sivrek, programming));
+          return;
+        }
+        const bool lost = runner_.UnitLostDuringOperation();
+        if (outcome->installing && !outcome->ok && (programming || lost)) {
+          result_->setText(FailedInstallText(outcome->sivrek, programming, lost, outcome->error));
           return;
         }
         if (!outcome->ok) {
@@ -409,18 +458,16 @@ void DatabasesPage::Install() {
           result_->setText(WithReason(outcome->text, reason));
           return;
         }
+        interrupted_.erase(outcome->unit);
         result_->setText(outcome->text);
-        areas_->setText(areas->ok
-                            ? QStringLiteral("De installerade områdena stämmer med katalogen.")
-                            : WithReason(QStringLiteral("De installerade områdena stämmer inte med "
-                                                        "någon databas i katalogen för enheten."),
-                                         areas->error));
+        areas_->setText(AreasText(*areas));
       });
 }
 
 void DatabasesPage::CheckAreas() {
   TPathvaneSivrek& d = unit_;
   auto outcome = std::make_shared<Outcome>();
+  outcome->unit = UnitKey(d);
   areas_->clear();
   runner_.Run(
       [&d, outcome] {
@@ -428,13 +475,13 @@ void DatabasesPage::CheckAreas() {
         outcome->ok = d.VerifyInstalledMemoryAreas(false);
         outcome->error = d.ErrorString;
       },
-      [this, outcome] {
-        areas_->setText(outcome->ok
-                            ? QStringLiteral("De installerade områdena stämmer med katalogen.")
-                            : WithReason(QStringLiteral("De installerade områdena stämmer inte med "
-                                                        "någon databas i katalogen för enheten."),
-                                         outcome->error));
-      });
+      [this, outcome] { areas_->setText(AreasText(*outcome)); });
+}
+
+QString DatabasesPage::AreasText(const Outcome& outcome) const {
+  QString text = outcome.ok ? kAreasMatch : WithReason(kAreasDiffer, outcome.error);
+  if (interrupted_.contains(outcome.unit)) text += kAreasAfterInterrupted;
+  return text;
 }
 
 }  // namespace unit_window

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "unit_page.h"
 
@@ -29,6 +31,8 @@ class DatabasesPage : public UnitPage {
   void SetBusy(bool busy) override;
 
  private:
+  struct Outcome;
+
   void DownloadList();
   void ShowCountries();
   void Install();
@@ -42,6 +46,9 @@ class DatabasesPage : public UnitPage {
   bool TakesReserve() const;
   // Nothing when the user says no; else whether to back the unit up first.
   std::optional<bool> ConfirmInstall(int32_t index, uint16_t reserve);
+  // What the check of the installed areas found, with a warning for a unit whose last
+  // installation stopped during the programming.
+  QString AreasText(const Outcome& outcome) const;
 
   QLabel* installed_ = nullptr;
   QLabel* result_ = nullptr;
@@ -54,6 +61,8 @@ class DatabasesPage : public UnitPage {
   QPushButton* check_ = nullptr;
   QSpinBox* reserve_ = nullptr;
   bool busy_ = false;
+  // Units (UnitKey) whose last installation from this window stopped during the programming.
+  std::set<std::string> interrupted_;
 };
 
 }  // namespace unit_window

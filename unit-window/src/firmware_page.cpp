@@ -51,7 +51,7 @@ FirmwarePage::FirmwarePage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
     : UnitPage(unit, runner, parent) {
   auto* layout = new QVBoxLayout(this);
   auto* check_row = new QHBoxLayout;
-  check_ = MakeButton(QStringLiteral("Kontrollera programvaran"), this);
+  check_ = MakeButton(QStringLiteral("Kontrollera &programvaran"), this);
   check_row->addWidget(check_);
   check_row->addStretch();
   layout->addLayout(check_row);
@@ -60,7 +60,7 @@ FirmwarePage::FirmwarePage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   layout->addLayout(check_form);
 
   auto* list_row = new QHBoxLayout;
-  download_ = MakeButton(QStringLiteral("Hämta programvarulistan"), this);
+  download_ = MakeButton(QStringLiteral("&Hämta programvarulistan"), this);
   list_row->addWidget(download_);
   list_row->addStretch();
   layout->addLayout(list_row);
@@ -72,7 +72,7 @@ FirmwarePage::FirmwarePage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   layout->addWidget(list_, 1);
 
   auto* install_row = new QHBoxLayout;
-  install_ = MakeButton(QStringLiteral("Installera"), this);
+  install_ = MakeButton(QStringLiteral("&Installera"), this);
   install_row->addWidget(install_);
   install_row->addStretch();
   layout->addLayout(install_row);
@@ -212,6 +212,13 @@ void FirmwarePage::Install() {
           // Stopped before the restart: the library has written the flash back.
           result_->setText(
               QStringLiteral("Installationen avbröts; enheten har kvar sin gamla programvara."));
+          return;
+        }
+        if (!outcome->ok && runner_.UnitLostDuringOperation()) {
+          result_->setText(WithReason(
+              QStringLiteral("Enheten försvann under installationen; dess programvara kan vara "
+                             "ofullständig. Anslut enheten och installera programvaran igen."),
+              outcome->error));
           return;
         }
         if (!outcome->ok) {

@@ -14,6 +14,7 @@
 #include "display_text.h"
 #include "host/journal_export.h"
 #include "operation_runner.h"
+#include "page_controls.h"
 #include "platform/qt_string_list.h"
 #include "trip_map.h"
 #include "unit_writes.h"
@@ -22,17 +23,6 @@ namespace unit_window {
 namespace {
 
 constexpr uint8_t kPassageLeg = 255;
-
-void Name(QWidget* widget, const QString& name) {
-  widget->setObjectName(name);
-  widget->setAccessibleName(name);
-}
-
-QPushButton* Button(const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  Name(button, text);
-  return button;
-}
 
 QString Degrees(double value, const char* positive, const char* negative) {
   return QLocale(QLocale::Swedish).toString(std::abs(value), 'f', 5) + QStringLiteral("° ") +
@@ -53,15 +43,15 @@ JournalPage::JournalPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget
     : UnitPage(unit, runner, parent) {
   auto* layout = new QVBoxLayout(this);
   auto* actions = new QHBoxLayout;
-  download_ = Button(QStringLiteral("Hämta körjournal"), this);
-  include_all_ = new QCheckBox(QStringLiteral("Även raderade punkter"), this);
-  Name(include_all_, include_all_->text());
+  download_ = MakeButton(QStringLiteral("&Hämta körjournal"), this);
+  include_all_ = new QCheckBox(QStringLiteral("Även &raderade punkter"), this);
+  NameControl(include_all_, include_all_->text());
   include_all_->setToolTip(
       QStringLiteral("Läser varje punkt i journalens minnesområde, även tömda (Sivrek)"));
-  export_gpx_ = Button(QStringLiteral("Exportera GPX…"), this);
-  export_csv_ = Button(QStringLiteral("Exportera CSV…"), this);
-  export_json_ = Button(QStringLiteral("Exportera JSON…"), this);
-  delete_ = Button(QStringLiteral("Töm körjournalen"), this);
+  export_gpx_ = MakeButton(QStringLiteral("Exportera &GPX…"), this);
+  export_csv_ = MakeButton(QStringLiteral("Exportera &CSV…"), this);
+  export_json_ = MakeButton(QStringLiteral("Exportera &JSON…"), this);
+  delete_ = MakeButton(QStringLiteral("&Töm körjournalen"), this);
   actions->addWidget(download_);
   actions->addWidget(include_all_);
   actions->addSpacing(16);
@@ -73,13 +63,9 @@ JournalPage::JournalPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget
   layout->addLayout(actions);
 
   auto* facts = new QHBoxLayout;
-  outcome_ = new QLabel(this);
-  Name(outcome_, QStringLiteral("Resultat"));
-  outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* usage_caption = new QLabel(QStringLiteral("Minnesanvändning:"), this);
-  usage_ = new QLabel(this);
-  Name(usage_, QStringLiteral("Minnesanvändning"));
-  usage_caption->setBuddy(usage_);
+  outcome_ = MakeValueLabel(QStringLiteral("Resultat"), this);
+  usage_ = MakeValueLabel(QStringLiteral("Minnesanvändning"), this);
+  QLabel* usage_caption = MakeCaption(QStringLiteral("Minnesanvändning"), usage_, this);
   facts->addWidget(outcome_, 1);
   facts->addWidget(usage_caption);
   facts->addWidget(usage_);
@@ -87,7 +73,7 @@ JournalPage::JournalPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget
 
   auto* split = new QSplitter(Qt::Horizontal, this);
   table_ = new QTableWidget(0, 6, split);
-  Name(table_, QStringLiteral("Resor"));
+  NameControl(table_, QStringLiteral("Resor"));
   table_->setHorizontalHeaderLabels(
       {QStringLiteral("Start"), QStringLiteral("Slut"), QStringLiteral("Startposition"),
        QStringLiteral("Slutposition"), QStringLiteral("Sträcka (km)"), QStringLiteral("Restyp")});
@@ -97,9 +83,9 @@ JournalPage::JournalPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   auto* side = new QSplitter(Qt::Vertical, split);
   map_ = new TripMap(side);
-  Name(map_, QStringLiteral("Karta"));
+  NameControl(map_, QStringLiteral("Karta"));
   check_ = new platform::QtStringList(side);
-  Name(check_, QStringLiteral("Kontroll"));
+  NameControl(check_, QStringLiteral("Kontroll"));
   check_->setToolTip(QStringLiteral("Kontrollens meddelanden om punkter som inte togs med"));
   split->addWidget(table_);
   split->addWidget(side);

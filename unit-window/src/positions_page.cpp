@@ -41,8 +41,8 @@ PositionsPage::PositionsPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
     : UnitPage(unit, runner, parent) {
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout;
-  read_ = MakeButton(QStringLiteral("Läs egna positioner"), this);
-  export_ = MakeButton(QStringLiteral("Exportera till KML…"), this);
+  read_ = MakeButton(QStringLiteral("&Läs egna positioner"), this);
+  export_ = MakeButton(QStringLiteral("&Exportera till KML…"), this);
   buttons->addWidget(read_);
   buttons->addWidget(export_);
   buttons->addStretch();

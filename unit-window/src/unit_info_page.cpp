@@ -56,7 +56,7 @@ UnitInfoPage::UnitInfoPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
 
   auto* eeprom_column = new QVBoxLayout;
   auto* eeprom_row = new QHBoxLayout;
-  read_ = MakeButton(QStringLiteral("Läs EEPROM igen"), this);
+  read_ = MakeButton(QStringLiteral("&Läs EEPROM igen"), this);
   eeprom_row->addWidget(read_);
   eeprom_row->addStretch();
   eeprom_column->addLayout(eeprom_row);
@@ -76,7 +76,7 @@ UnitInfoPage::UnitInfoPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   gps_box_ = new QGroupBox(QStringLiteral("GPS-mottagare"), this);
   NameControl(gps_box_, gps_box_->title());
   auto* gps_layout = new QVBoxLayout(gps_box_);
-  identify_ = MakeButton(QStringLiteral("Identifiera GPS-mottagaren"), gps_box_);
+  identify_ = MakeButton(QStringLiteral("Identifiera &GPS-mottagaren"), gps_box_);
   gps_layout->addWidget(identify_);
   auto* gps_form = new QFormLayout;
   receiver_ = AddValueRow(gps_form, QStringLiteral("Mottagare"), gps_box_);

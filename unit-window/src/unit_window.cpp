@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <memory>
@@ -16,9 +18,10 @@
 #include "file_problem_text.h"
 #include "firmware_page.h"
 #include "host/errors.h"
+#include "memo_view.h"
+#include "page_controls.h"
 #include "platform/qt_progress_bar.h"
 #include "platform/qt_string_list.h"
-#include "platform/qt_text_view.h"
 #include "port_problem_text.h"
 #include "service/net_http_client.h"
 #include "unit_pages.h"
@@ -32,11 +35,8 @@ namespace {
 constexpr uint8_t kMainProgram = 4;
 // Watch ticks before a port that refused a unit is tried again.
 constexpr int kRetryTicks = 5;
-
-void Name(QWidget* widget, const QString& name) {
-  widget->setObjectName(name);
-  widget->setAccessibleName(name);
-}
+// "Anslut" pressed with no unit on the bus.
+constexpr char kNoneFoundText[] = "Ingen enhet hittades: anslut enheten med USB-kabeln";
 
 UnitImages ToImages(host::OfflineImages images) {
   return {std::move(images.flash), std::move(images.eeprom)};
@@ -58,10 +58,10 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   layout->addWidget(panel_);
 
   tabs_ = new QTabWidget(central);
-  Name(tabs_, QStringLiteral("Sidor"));
+  NameControl(tabs_, QStringLiteral("Sidor"));
   pages_ = MakeUnitPages(*unit_, *runner_, tabs_);
   for (UnitPage* page : pages_) {
-    Name(page, page->Title());
+    NameControl(page, page->Title());
     tabs_->addTab(page, page->Title());
     if (auto* backups = qobject_cast<BackupsPage*>(page)) {
       connect(backups, &BackupsPage::OpenImagesRequested, this,
@@ -75,13 +75,24 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
               Qt::QueuedConnection);
     }
   }
+  shown_.assign(pages_.size(), false);
+  // Ctrl+1 ... Ctrl+9 show the tabs in their order.
+  for (std::size_t i = 0; i < pages_.size() && i < 9; ++i) {
+    const int index = static_cast<int>(i);
+    const QKeySequence keys(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_1 + index)));
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [this, index] {
+      if (tabs_->isTabEnabled(index)) tabs_->setCurrentIndex(index);
+    });
+    tabs_->setTabToolTip(index, keys.toString(QKeySequence::NativeText));
+  }
   recording_ = new SessionRecording(*this, *unit_);
 
   auto* bottom = new QSplitter(Qt::Horizontal, central);
-  memo_ = new platform::QtTextView(bottom);
-  Name(memo_, QStringLiteral("Meddelanden"));
+  memo_ = new MemoView(bottom);
+  NameControl(memo_, QStringLiteral("Meddelanden"));
   status_ = new platform::QtStringList(bottom);
-  Name(status_, QStringLiteral("Status"));
+  NameControl(status_, QStringLiteral("Status"));
   bottom->addWidget(memo_);
   bottom->addWidget(status_);
   bottom->setStretchFactor(0, 3);
@@ -96,13 +107,13 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
 
   auto* progress_row = new QHBoxLayout;
   bar_ = new platform::QtProgressBar(central);
-  Name(bar_, QStringLiteral("Förlopp"));
-  cancel_ = new QPushButton(QStringLiteral("Avbryt"), central);
-  Name(cancel_, cancel_->text());
+  NameControl(bar_, QStringLiteral("Förlopp"));
+  cancel_ = MakeButton(QStringLiteral("Av&bryt"), central);
   progress_row->addWidget(bar_, 1);
   progress_row->addWidget(cancel_);
   layout->addLayout(progress_row);
   setCentralWidget(central);
+  UseKeyboardRules(central);
   resize(960, 720);
 
   unit_->Memo = memo_;
@@ -116,6 +127,8 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   connect(runner_, &OperationRunner::BusyChanged, this, [this](bool busy) {
     for (UnitPage* page : pages_) page->SetBusy(busy);
     recording_->SetBusy(busy);
+    // A bar left part-way (a failure, "Avbryt", a unit pulled) would say work is still going.
+    if (!busy && bar_->Value() < bar_->Maximum()) ResetBar();
     UpdateActions();
   });
   connect(runner_, &OperationRunner::UnitLost, this, &UnitWindow::Lost);
@@ -191,6 +204,7 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
     recording_->UnitIdentified();
     for (UnitPage* page : pages_) page->UnitChanged();
     UpdateActions();
+    ShowStartPage();
     return;
   }
   retry_wait_ = kRetryTicks;
@@ -214,7 +228,8 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
 }
 
 void UnitWindow::Reidentify() {
-  if (!connected_ || !unit_->IsConnected) return;
+  // Queued: a closing window may deliver it after the device object is gone.
+  if (closing_ || !connected_ || !unit_->IsConnected) return;
   auto serial = std::make_shared<uint64_t>(0);
   TPathvaneSivrek& unit = *unit_;
   runner_->Run([&unit, serial] { *serial = unit.GetSerial(); },
@@ -269,6 +284,7 @@ void UnitWindow::ShowOpened() {
   panel_->ShowUnit(*unit_, 0, true);
   for (UnitPage* page : pages_) page->UnitChanged();
   UpdateActions();
+  ShowStartPage();
 }
 
 void UnitWindow::DisconnectUnit() {
@@ -295,6 +311,12 @@ void UnitWindow::ConnectNow() {
   if (runner_->Busy() || HasUnit()) return;
   wait_for_replug_ = false;
   retry_wait_ = 0;
+  if (!unit_->IsAttached(false)) {
+    const QString line = QString::fromUtf8(kNoneFoundText);
+    Report(line);
+    ShowNoUnit(line);
+    return;
+  }
   StartConnect();
 }
 
@@ -304,7 +326,23 @@ void UnitWindow::Lost() {
   if (unit_->IsConnected) unit_->DirectDisconnect();
   unit_->IsConnected = false;
   Report(QStringLiteral("Enheten försvann"));
+  ResetBar();
   ShowNoUnit();
+}
+
+void UnitWindow::ResetBar() {
+  bar_->SetMaximum(100);
+  bar_->SetValue(0);
+}
+
+void UnitWindow::ShowStartPage() {
+  // The first page in tab order that the unit has: the journal for a journal unit, the
+  // databases for any other connected unit, and for opened images what they hold.
+  for (int i = 0; i < tabs_->count(); ++i) {
+    if (!tabs_->isTabEnabled(i)) continue;
+    tabs_->setCurrentIndex(i);
+    return;
+  }
 }
 
 void UnitWindow::ShowNoUnit(const QString& problem) {
@@ -320,8 +358,11 @@ void UnitWindow::UpdateActions() {
   panel_->OpenImageButton()->setEnabled(!busy && !connected_);
   panel_->ConnectButton()->setEnabled(!busy && !HasUnit());
   for (int i = 0; i < tabs_->count(); ++i) {
-    const UnitPage* page = pages_[static_cast<std::size_t>(i)];
-    tabs_->setTabEnabled(i, HasUnit() ? page->Applies() : page->WithoutUnit());
+    const auto k = static_cast<std::size_t>(i);
+    // Without a unit the pages the last one had stay readable (a failure shown there among
+    // it); their actions are disabled by the pages themselves. Some pages serve without one.
+    if (HasUnit()) shown_[k] = pages_[k]->Applies();
+    tabs_->setTabEnabled(i, shown_[k] || (!HasUnit() && pages_[k]->WithoutUnit()));
   }
 }
 

@@ -73,6 +73,9 @@ class UnitWindow : public QMainWindow {
   bool OpenImages(const host::OfflineUnitOptions& offline);
   void ShowOpened();
   void UpdateActions();
+  // Makes the first tab that the unit has the current one.
+  void ShowStartPage();
+  void ResetBar();
   void Report(const QString& line);
 
   WindowOptions options_;
@@ -84,6 +87,8 @@ class UnitWindow : public QMainWindow {
   UnitPanel* panel_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   std::vector<UnitPage*> pages_;
+  // Per page: enabled for the unit connected last, and so kept readable once it is gone.
+  std::vector<bool> shown_;
   platform::QtTextView* memo_ = nullptr;
   platform::QtStringList* status_ = nullptr;
   platform::QtProgressBar* bar_ = nullptr;
