@@ -140,8 +140,8 @@ void Session::Finish() {
   ui_.PumpMain();
   stderr_line_.EndBar();
   if (wrote_ && result_.is_object()) {
-    result_["backup"] = backup_id_.empty() ? nlohmann::ordered_json(nullptr)
-                                           : nlohmann::ordered_json(backup_id_);
+    result_["backup"] =
+        backup_id_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(backup_id_);
   }
   if (Json()) std::fprintf(stdout, "%s\n", result_.dump(2).c_str());
   std::fflush(stdout);

@@ -1,9 +1,9 @@
 #include "host/unit_write.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 
 #include "device/base/record_bytes.h"
 #include "host/store_problem.h"

@@ -259,6 +259,13 @@ TEST_F(UnitStoreTest, FullDiskDuringTheBackupRefusesTheWrite) {
   EXPECT_EQ(LineCount(run.err), 1) << run.err;
   EXPECT_EQ(unit.Flash(), flash);
   EXPECT_TRUE(BackupIds().empty());
+  // The refusal is in the history, which still fits.
+  const std::vector<nlohmann::json> history = HistoryLines();
+  ASSERT_EQ(history.size(), 1U);
+  EXPECT_EQ(history[0]["result"], "refused");
+  EXPECT_EQ(history[0]["operation"], "write-flash");
+  EXPECT_EQ(history[0]["refusal"].get<std::string>().rfind("no backup: the disk is full at ", 0),
+            0U);
 }
 
 TEST_F(UnitStoreTest, UnitPulledDuringTheBackupRefusesTheWrite) {
