@@ -99,14 +99,16 @@ int main(int argc, char** argv) {
     session.Finish();
     return cli::kExitOk;
   } catch (const cli::UsageError& e) {
-    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), e.what());
+    const std::string line = session.FailureLine(e.what());
+    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), line.c_str());
     return cli::kExitUsage;
   } catch (const std::exception& e) {
     // CommandFailure, or an error the library let through.
+    const std::string line = session.FailureLine(e.what());
     session.Result()["ok"] = false;
-    session.Result()["message"] = e.what();
+    session.Result()["message"] = line;
     session.Finish();
-    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), e.what());
+    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), line.c_str());
     return cli::kExitFailed;
   }
 }

@@ -26,7 +26,7 @@ std::string FamilyName(const TPathvaneSivrek& device) {
 Session::Session(GlobalOptions options)
     : options_(std::move(options)),
       ui_(1),
-      memo_(stderr_line_),
+      memo_(stderr_line_, isatty(STDERR_FILENO) != 0),
       status_(!options_.json),
       bar_(stderr_line_, !options_.no_progress && isatty(STDERR_FILENO) != 0) {
   // The UI services exist before the device object, which reports through them.
@@ -75,6 +75,8 @@ bool Session::Run(const std::function<bool()>& operation) {
   }
   // The worker wrote `result` before OnDone was posted; the pool is idle again.
   ui_.WaitPoolIdle();
+  // A failure line of an operation that succeeded after all is an ordinary memo line.
+  if (result) memo_.FlushHeld();
   stderr_line_.EndBar();
   if (cancelling) {
     throw CommandFailure(device_->ErrorString.empty() ? "cancelled"
@@ -120,10 +122,6 @@ void Session::OpenUnit(bool offline_allowed, bool ignore_old_errors) {
   if (trace_) trace_->Note("unit", host::TraceUnitDescription(d));
 }
 
-void Session::CheckFlashImageSize(std::size_t size, const std::string& what) const {
-  host::CheckFlashImageSize(*device_, size, what);
-}
-
 std::vector<uint8_t> Session::FlashFile() const {
   return host::ReadFlashImage(*device_, options_.offline.flash_file);
 }
@@ -138,6 +136,7 @@ void Session::Fail(const std::string& fallback) const {
 
 void Session::Finish() {
   ui_.PumpMain();
+  memo_.FlushHeld();
   stderr_line_.EndBar();
   if (wrote_ && result_.is_object()) {
     result_["backup"] =

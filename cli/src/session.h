@@ -83,13 +83,15 @@ class Session {
   void ConnectServers();
   // The --flash image: not empty and not larger than the unit's flash.
   std::vector<uint8_t> FlashFile() const;
-  // Checks that an image fits the unit's flash; `what` names it in the message.
-  void CheckFlashImageSize(std::size_t size, const std::string& what) const;
   // The --eeprom image: exactly the size of the unit's EEPROM.
   std::vector<uint8_t> EepromFile() const;
 
   // Ends the command as failed with the device object's ErrorString, or `fallback` without one.
   [[noreturn]] void Fail(const std::string& fallback) const;
+
+  // The one line a failure ends the command with: `message`, with the library's memo line
+  // about the failure folded in (MemoLines::FailureLine).
+  std::string FailureLine(const std::string& message) { return memo_.FailureLine(message); }
 
   // Writes the JSON object (JSON mode) and ends the progress line.
   void Finish();

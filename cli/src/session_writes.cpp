@@ -1,4 +1,6 @@
 // Writes to the unit, each behind a verified backup in the unit's store.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "errors.h"
@@ -25,15 +27,20 @@ bool Session::RunWrite(host::UnitWriteRequest request, const std::function<bool(
   if (outcome.refused) throw CommandFailure(host::EnglishStoreText(*outcome.problem));
   wrote_ = true;
   backup_id_ = outcome.backup_id;
-  // On standard error with the memo lines: standard output keeps the command's own result.
-  stderr_line_.EndBar();
-  if (!outcome.backup_id.empty()) {
-    std::fprintf(stderr, "backup %s kept and verified (tripbook-unit restore %s writes it back)\n",
-                 outcome.backup_id.c_str(), outcome.backup_id.c_str());
-  } else {
-    std::fprintf(stderr, "no backup taken (--no-backup)\n");
+  // On standard error with the memo lines, on a terminal only as they are: standard output
+  // keeps the command's own result, and the JSON names the backup.
+  if (isatty(STDERR_FILENO) != 0) {
+    stderr_line_.EndBar();
+    if (!outcome.backup_id.empty()) {
+      std::fprintf(stderr,
+                   "backup %s kept and verified (tripbook-unit restore %s writes it back)\n",
+                   outcome.backup_id.c_str(), outcome.backup_id.c_str());
+    } else {
+      std::fprintf(stderr, "no backup taken (--no-backup)\n");
+    }
   }
   if (outcome.problem) {
+    stderr_line_.EndBar();
     std::fprintf(stderr, "tripbook-unit: the unit's history was not written: %s\n",
                  host::EnglishStoreText(*outcome.problem).c_str());
   }

@@ -21,15 +21,28 @@ class StderrLine {
 
 class MemoLines : public platform::TextView {
  public:
-  explicit MemoLines(StderrLine& line) : line_(line) {}
+  // With `to_terminal` false (standard error is no terminal) the lines are kept, not printed:
+  // a script reads one line from a failure, and the JSON output lists them.
+  MemoLines(StderrLine& line, bool to_terminal) : line_(line), to_terminal_(to_terminal) {}
   void AppendLine(const std::string& text) override;
+  // Held back until the next line or until the command knows how the operation ended: a
+  // failure folds it into its one line (FailureLine).
+  void AppendFailureLine(const std::string& text) override;
+  // Prints the line held back, if any.
+  void FlushHeld();
+  // The failure's one line: `message`, with the held line folded in when it adds anything.
+  std::string FailureLine(const std::string& message);
   // Memo lines that are a command's output go to standard output instead.
   void SendToStdout(bool to_stdout) { to_stdout_ = to_stdout; }
   std::vector<std::string> lines;
 
  private:
+  void Print(const std::string& text);
+
   StderrLine& line_;
+  bool to_terminal_;
   bool to_stdout_ = false;
+  std::string held_;
 };
 
 class StatusLines : public platform::StringList {

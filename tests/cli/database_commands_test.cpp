@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database_image.h"
 #include "database_scenario.h"
 #include "device/base/little_endian.h"
 #include "position_images.h"
@@ -124,6 +125,24 @@ TEST_F(DatabaseCommandTest, InstallLeavesAVerifiedBackupThatRestoreWritesBack) {
   ASSERT_EQ(restored.status, 0) << restored.err;
   EXPECT_EQ(unit_->Flash(), flash);
   EXPECT_EQ(unit_->Eeprom(), eeprom);
+}
+
+// A failure is one line on standard error; the memo lines before it go to a terminal only.
+TEST_F(DatabaseCommandTest, ADamagedDatabaseEndsWithOneLine) {
+  database_image::DatabaseImage spoilt;
+  spoilt.Camera(1, 91.5f, 200.0f);
+  test_zip::Entry entry = test_zip::Named("db.bin", spoilt.bytes);
+  entry.deflate = true;
+  Serve("sivrek/db.zip", test_zip::Make({entry}));
+  const std::string line = "tripbook-unit database-info: Ogiltiga fartkamera koordinater funna";
+  const Finished run = RunWithServers({"database-info", "0"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, line + "\n");
+
+  ChildProcess terminal(UnitArguments(WithServers({"database-info", "0"})), true);
+  const Finished shown = terminal.Wait();
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(shown.err, "Laddar hem databas...\r\n" + line + "\r\n");
 }
 
 TEST_F(DatabaseCommandTest, ReserveThatIsNotANumberIsAUsageError) {

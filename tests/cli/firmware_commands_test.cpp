@@ -202,12 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ServiceWithBadPort", {"--service", "localhost:99999"}, 2, "not a port"},
         OptionCase{"MissingTrustFile", {"--trust", "/nonexistent.pem"}, 1, "/nonexistent.pem"},
         // Without the test root the loopback certificate is refused: nothing is trusted more
-        // than the system trusts it. The memo line comes first.
+        // than the system trusts it. The library's memo line about it is part of the one line.
         OptionCase{"TestServerNotTrusted",
                    {"--web-server", "WEB", "--service", "SERVICE"},
                    1,
-                   "Säkerhetsvarning",
-                   2}),
+                   "Säkerhetsvarning"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // by its identification record, and the country lookup.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -118,6 +119,18 @@ const OfflineCase kOfflineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cli, OfflineUnitTest, ::testing::ValuesIn(kOfflineCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A file larger than any unit's flash is refused from its size, before the unit is looked for
+// and before a byte of it is read.
+TEST(WriteFlashFileTest, AFileLargerThanAnyFlashIsRefusedFromItsSize) {
+  const TestFolder folder;
+  const std::string image = folder.Write("huge.bin", {});
+  std::filesystem::resize_file(image, std::uintmax_t{4} << 30);
+  const Finished run = RunTripbookUnit({"--port", "/dev/no-such-unit", "write-flash", "0", image});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tripbook-unit write-flash: " + image +
+                         " has 4294967296 bytes, more than the 16777216 it can have\n");
+}
 
 struct CountryCase {
   const char* name;

@@ -94,6 +94,8 @@ class TPathvaneSivrek {
   // --- Status, progress and background work (callable from any thread,
   // except HideVisual/RestoreVisual: only by the thread running the operation).
   void ShowMemo(const std::string& S);
+  // A memo line that says why the operation fails, right before it returns false.
+  void ShowFailureMemo(const std::string& S);
   void AddStatus(const std::string& S);
   void StatusBeginUpdate();
   void StatusEndUpdate();

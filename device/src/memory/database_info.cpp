@@ -86,7 +86,7 @@ bool TPathvaneSivrek::DatabaseInfo(int32_t StringIndex) {
         ErrorString = "Bad coorinate on index " + std::to_string(k) + "/" +
                       std::to_string(max_pos) + " lat: " + FormatCoordinate(lat) +
                       " lon: " + FormatCoordinate(lon);
-        ShowMemo(ErrorString);
+        ShowFailureMemo(ErrorString);
         return false;
       }
       Count(counts, lat, lon);

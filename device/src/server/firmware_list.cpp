@@ -70,7 +70,7 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
         names.push_back(element.get<std::string>());
       }
     } catch (const std::exception&) {
-      ShowMemo("Kunde inte ladda hem en lista på tillgängliga firmwares");
+      ShowFailureMemo("Kunde inte ladda hem en lista på tillgängliga firmwares");
       return false;
     }
     if (names.empty()) return true;
@@ -87,7 +87,7 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
       if (!server_text::SafeServerFileName(entry.Filename) ||
           !server_fetch::FetchBody(*Http, WebServer + "sivrek/" + entry.Filename,
                                    server_fetch::kSivrekFirmwareMaxBody, body, reason)) {
-        ShowMemo("Fel vid nedladdning av firmware " + entry.Filename);
+        ShowFailureMemo("Fel vid nedladdning av firmware " + entry.Filename);
         release();
         return false;
       }
