@@ -144,6 +144,10 @@ void Session::Finish() {
   ui_.PumpMain();
   memo_.FlushHeld();
   stderr_line_.EndBar();
+  if (wrote_ && result_.is_object()) {
+    result_["backup"] =
+        backup_id_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(backup_id_);
+  }
   if (Json()) std::fprintf(stdout, "%s\n", result_.dump(2).c_str());
   std::fflush(stdout);
 }
