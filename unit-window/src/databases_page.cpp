@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,10 +14,13 @@
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
 #include "display_text.h"
+#include "host/installation_positions.h"
 #include "host/reserved_slots.h"
+#include "host/text_format.h"
 #include "memo_capture.h"
 #include "operation_runner.h"
 #include "page_controls.h"
+#include "unit_writes.h"
 
 namespace unit_window {
 namespace {
@@ -109,14 +113,16 @@ struct DatabasesPage::Outcome {
   bool cancelled_installing = false;  // "Avbryt" stopped InstallDatabase itself
   bool installing = false;            // InstallDatabase ran
   bool sivrek = false;
-  std::string unit;  // UnitKey
+  std::optional<TDateTime> image_date;  // of the database installed
+  std::string unit;                     // UnitKey
 };
 
 DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* parent)
     : UnitPage(unit, runner, parent) {
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  installed_ = AddValueRow(form, QStringLiteral("Installerad databas"), this);
+  installed_ = AddValueRow(form, QStringLiteral("Databasen installerades"), this);
+  database_date_ = AddValueRow(form, QStringLiteral("Databasens datum"), this);
   layout->addLayout(form);
 
   auto* top_row = new QHBoxLayout;
@@ -197,9 +203,15 @@ void DatabasesPage::UnitChanged() {
     countries_->clear();
     result_->clear();
     areas_->clear();
+    image_date_.reset();
     ShowInstalledDate();
   }
   UpdateActions();
+}
+
+void DatabasesPage::ShowDatabaseDate(std::optional<TDateTime> image_date) {
+  image_date_ = image_date;
+  ShowInstalledDate();
 }
 
 void DatabasesPage::SetBusy(bool busy) {
@@ -229,9 +241,15 @@ int DatabasesPage::Chosen() const {
 
 void DatabasesPage::ShowInstalledDate() {
   if (!Applies()) {
+    database_date_->clear();
+  } else {
+    database_date_->setText(image_date_ ? MinuteText(*image_date_)
+                                        : QStringLiteral("Okänt (enheten sparar det inte)"));
+  }
+  if (!Applies()) {
     installed_->clear();
   } else if (unit_.IsPathvane) {
-    installed_->setText(QStringLiteral("Enheten sparar inte databasens datum"));
+    installed_->setText(QStringLiteral("Enheten sparar inte installationsdagen"));
   } else {
     const EEPROM_data& ee = unit_.SivrekEE;
     const bool known = ee.DB_Month >= 1 && ee.DB_Month <= 12 && ee.DB_Day >= 1 && ee.DB_Day <= 31;
@@ -264,6 +282,8 @@ void DatabasesPage::DownloadList() {
   runner_.Run(
       [&d, outcome] {
         d.ErrorString.clear();
+        // The list the server offers now, never the catalogue fetched before.
+        d.ForgetSivrekTxt();
         outcome->ok = d.DownloadDatabaseList(false);
         outcome->error = d.ErrorString;
         if (!outcome->ok && d.Cancelled) outcome->text = kDownloadCancelled;
@@ -318,7 +338,7 @@ void DatabasesPage::ShowCountries() {
       });
 }
 
-bool DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
+std::optional<bool> DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
   QString question =
       QStringLiteral("Installera %1 i enheten?\n\nDatabasen i enheten skrivs över")
           .arg(Text(unit_.DatabaseList[static_cast<std::size_t>(index)].Description));
@@ -330,7 +350,7 @@ bool DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
   }
   question += QStringLiteral(
       ".\n\nDra inte ur enheten och koppla inte från den förrän installationen är klar.");
-  return WindowDialogs().confirm(this, question);
+  return WindowDialogs().confirm_write(this, question);
 }
 
 void DatabasesPage::Install() {
@@ -340,7 +360,8 @@ void DatabasesPage::Install() {
     return;
   }
   const uint16_t reserve = TakesReserve() ? static_cast<uint16_t>(reserve_->value()) : 0;
-  if (!ConfirmInstall(index, reserve) || runner_.Busy()) return;
+  const std::optional<bool> backup = ConfirmInstall(index, reserve);
+  if (!backup || runner_.Busy()) return;
   TPathvaneSivrek& d = unit_;
   auto outcome = std::make_shared<Outcome>();
   auto areas = std::make_shared<Outcome>();
@@ -349,17 +370,18 @@ void DatabasesPage::Install() {
   result_->clear();
   areas_->clear();
   runner_.Run(
-      [&d, index, reserve, outcome, areas] {
+      [&d, index, reserve, outcome, areas, backup_first = *backup] {
         d.ErrorString.clear();
         // The positions are read before the download: afterwards the device object's flash
         // map is the new image's, which the installation builds on.
-        const bool keep = d.IsCam;
         // "Avbryt" between the steps: nothing has been written to the unit yet.
         auto stopped = [&d, outcome] {
           if (d.Cancelled) outcome->text = kCancelledBefore;
           return d.Cancelled.load();
         };
-        if (keep && !d.GetPersonalCams(0)) {
+        const host::PositionsBeforeInstall positions = host::ReadPositionsBeforeInstall(d, d.IsCam);
+        const bool keep = host::KeepsPositions(positions);
+        if (!host::InstallationGoesOn(positions)) {
           if (stopped()) return;
           outcome->text =
               QStringLiteral("Enhetens egna positioner kunde inte läsas; inget installerades.");
@@ -382,10 +404,25 @@ void DatabasesPage::Install() {
           return;
         }
         if (stopped()) return;
-        d.ErrorString.clear();
-        outcome->installing = true;
-        outcome->sivrek = d.IsSivrek;
-        if (!d.InstallDatabase(index, keep, reserve)) {
+        const DatabaseListStruct& entry = d.DatabaseList[static_cast<std::size_t>(index)];
+        host::UnitWriteRequest request;
+        request.operation = "database-install";
+        request.detail = entry.Description;
+        request.scope = host::DatabaseInstallScope(d);
+        request.bytes = entry.TopAddress;
+        request.database =
+            host::InstalledDatabase{entry.Description, host::IsoDateTime(entry.FileDate)};
+        const host::UnitWriteResult written =
+            RunWindowWrite(d, request, backup_first, [&d, index, keep, reserve, outcome] {
+              outcome->installing = true;
+              outcome->sivrek = d.IsSivrek;
+              return d.InstallDatabase(index, keep, reserve);
+            });
+        if (written.refused) {
+          outcome->text = SwedishStoreText(*written.problem);
+          return;
+        }
+        if (!written.written) {
           if (d.Cancelled) {
             // How far it came is told by the memo, read on the main thread.
             outcome->cancelled_installing = true;
@@ -397,9 +434,14 @@ void DatabasesPage::Install() {
           return;
         }
         outcome->ok = true;
-        const QString description =
-            Text(d.DatabaseList[static_cast<std::size_t>(index)].Description);
+        const DatabaseListStruct& installed = d.DatabaseList[static_cast<std::size_t>(index)];
+        outcome->image_date = installed.FileDate;
+        const QString description = Text(installed.Description);
         outcome->text = QStringLiteral("Databasen är installerad: ") + description;
+        if (positions == host::PositionsBeforeInstall::kUnfitMemory) {
+          outcome->text += QStringLiteral(
+              ", inga egna positioner behölls (enhetens positionsminne passar inte enheten)");
+        }
         if (keep) {
           outcome->text += d.NumPC == 1
                                ? QStringLiteral(", 1 egen position behölls")
@@ -416,6 +458,7 @@ void DatabasesPage::Install() {
       },
       [this, outcome, areas, capture] {
         ShowList();
+        if (outcome->ok) image_date_ = outcome->image_date;
         ShowInstalledDate();
         const std::vector<std::string>& lines = capture->Lines();
         const bool programming =

@@ -17,26 +17,9 @@
 #include "page_controls.h"
 #include "platform/qt_string_list.h"
 #include "trip_map.h"
+#include "unit_writes.h"
 
 namespace unit_window {
-namespace {
-
-constexpr uint8_t kPassageLeg = 255;
-
-QString Degrees(double value, const char* positive, const char* negative) {
-  return QLocale(QLocale::Swedish).toString(std::abs(value), 'f', 5) + QStringLiteral("° ") +
-         QString::fromUtf8(value < 0 ? negative : positive);
-}
-
-QString Position(double lat, double lon) {
-  return Degrees(lat, "N", "S") + QStringLiteral(", ") + Degrees(lon, "Ö", "V");
-}
-
-QString TravelTypeText(uint8_t type) {
-  return type == kPassageLeg ? QStringLiteral("passagepunkt") : QString::number(type);
-}
-
-}  // namespace
 
 JournalPage::JournalPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* parent)
     : UnitPage(unit, runner, parent) {
@@ -227,8 +210,8 @@ void JournalPage::ShowTrips() {
     const TripbookDataStruct& t = trips_[k];
     const QString cells[] = {MinuteText(t.StartTid),
                              MinuteText(t.SlutTid),
-                             Position(t.StartLat, t.StartLon),
-                             Position(t.SlutLat, t.SlutLon),
+                             PositionText(t.StartLat, t.StartLon),
+                             PositionText(t.SlutLat, t.SlutLon),
                              swedish.toString(t.Distance / 1000.0, 'f', 1),
                              TravelTypeText(t.TravelType)};
     for (int column = 0; column < 6; ++column) {
@@ -294,23 +277,29 @@ void JournalPage::Export(int format) {
 
 void JournalPage::Delete() {
   if (busy_ || !unit_.IsConnected) return;
-  if (!WindowDialogs().confirm(
-          this, QStringLiteral("Töm körjournalen i enheten? Resorna går inte att hämta "
-                               "efteråt."))) {
-    return;
-  }
-  auto ok = std::make_shared<bool>(false);
+  const std::optional<bool> backup = WindowDialogs().confirm_write(
+      this, QStringLiteral("Töm körjournalen i enheten? Resorna går inte att hämta "
+                           "efteråt."));
+  if (!backup) return;
+  auto written = std::make_shared<host::UnitWriteResult>();
   TPathvaneSivrek& unit = unit_;
   runner_.Run(
-      [&unit, ok] {
-        unit.ErrorString.clear();
-        *ok = unit.DeleteTripbookData();
+      [&unit, written, backup_first = *backup] {
+        host::UnitWriteRequest request;
+        request.operation = "journal-delete";
+        request.scope = host::JournalDeleteScope(unit);
+        request.bytes = unit.eepromsize;
+        *written = RunWindowWrite(unit, request, backup_first,
+                                  [&unit] { return unit.DeleteTripbookData(); });
       },
-      [this, ok] {
-        QString text = *ok ? QStringLiteral("Körjournalen är tömd")
-                           : QStringLiteral("Körjournalen kunde inte tömmas");
-        if (!*ok && !unit_.ErrorString.empty()) {
-          text += QStringLiteral(": ") + QString::fromStdString(unit_.ErrorString);
+      [this, written] {
+        const bool ok = written->written;
+        QString text = ok ? QStringLiteral("Körjournalen är tömd")
+                          : QStringLiteral("Körjournalen kunde inte tömmas");
+        if (written->refused) {
+          text = SwedishStoreText(*written->problem);
+        } else if (!ok && !written->ErrorString.empty()) {
+          text += QStringLiteral(": ") + QString::fromStdString(written->ErrorString);
         }
         Clear();
         outcome_->setText(text);

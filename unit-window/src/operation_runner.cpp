@@ -6,7 +6,6 @@
 
 #include "device/link/norcom.h"
 #include "device/pathvane_sivrek.h"
-#include "host/sleep_inhibitor.h"
 #include "platform/ui_services.h"
 
 namespace unit_window {
@@ -33,16 +32,12 @@ bool OperationRunner::Run(std::function<void()> work, std::function<void()> done
   busy_ = true;
   access_ = access;
   cancel_held_ = false;
-  if (access == UnitAccess::kWrites) {
-    awake_ = std::make_unique<host::SleepInhibitor>("TripbookUnit", "Skriver till enheten");
-  }
   emit BusyChanged(true);
   const bool was_connected = unit_.IsConnected;
   unit_.RunAsync(std::move(work), [this, alive = alive_, was_connected, done = std::move(done)] {
     if (!*alive) return;
     busy_ = false;
     cancel_held_ = false;
-    awake_.reset();
     // A vanished unit closes the port under the operation; the device object may still
     // believe it is connected.
     const TNorcom* port = Norcom();

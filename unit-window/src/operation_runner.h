@@ -12,14 +12,10 @@
 
 class TPathvaneSivrek;
 
-namespace host {
-class SleepInhibitor;
-}  // namespace host
-
 namespace unit_window {
 
-// Whether an operation changes what the unit holds: closing the window waits for one that
-// does, and the computer is kept from sleeping meanwhile.
+// Whether an operation changes what the unit holds: closing the window waits for one that does
+// (its write keeps the computer awake itself: host::RunUnitWrite).
 enum class UnitAccess { kReads, kWrites };
 
 // The memories of a unit opened from files instead of connected: the operations that read
@@ -70,8 +66,6 @@ class OperationRunner : public QObject {
   bool busy_ = false;
   UnitAccess access_ = UnitAccess::kReads;
   bool cancel_held_ = false;
-  // Held while an operation that writes the unit runs.
-  std::unique_ptr<host::SleepInhibitor> awake_;
   bool lost_ = false;
   std::optional<UnitImages> images_;
   // Cleared when the runner goes, so that a late `done` does nothing.

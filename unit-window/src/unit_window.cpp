@@ -5,12 +5,14 @@
 #include <QKeySequence>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "backups_page.h"
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
@@ -19,12 +21,15 @@
 #include "host/errors.h"
 #include "lost_unit_text.h"
 #include "memo_view.h"
+#include "overview_page.h"
 #include "page_controls.h"
 #include "platform/qt_progress_bar.h"
 #include "platform/qt_string_list.h"
 #include "port_problem_text.h"
 #include "service/net_http_client.h"
 #include "unit_pages.h"
+#include "unit_writes.h"
+#include "update_notice.h"
 #include "usage_text.h"
 
 namespace unit_window {
@@ -58,16 +63,36 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   panel_ = new UnitPanel(central);
   layout->addWidget(panel_);
 
+  notice_ = new UpdateNotice(this);
   tabs_ = new QTabWidget(central);
   NameControl(tabs_, QStringLiteral("Sidor"));
   pages_ = MakeUnitPages(*unit_, *runner_, tabs_);
   for (UnitPage* page : pages_) {
     NameControl(page, page->Title());
     tabs_->addTab(page, page->Title());
+    if (auto* backups = qobject_cast<BackupsPage*>(page)) {
+      connect(backups, &BackupsPage::OpenImagesRequested, this,
+              [this](const host::OfflineUnitOptions& offline) {
+                if (!runner_->Busy() && !connected_) OpenImages(offline);
+              });
+    }
     if (auto* firmware = qobject_cast<FirmwarePage*>(page)) {
       // Queued: the installation's operation has ended before identification runs.
       connect(firmware, &FirmwarePage::UnitRestarted, this, &UnitWindow::Reidentify,
               Qt::QueuedConnection);
+    }
+    if (auto* overview = qobject_cast<OverviewPage*>(page)) {
+      overview->SetCheckOnConnect(options_.check_updates_on_connect);
+      connect(overview, &OverviewPage::UnitRestarted, this, &UnitWindow::Reidentify,
+              Qt::QueuedConnection);
+      connect(overview, &OverviewPage::NewDatabase, notice_, &UpdateNotice::NewDatabase);
+      connect(overview, &OverviewPage::Writing, this, [this](bool writing) {
+        if (writing) {
+          statusBar()->showMessage(QStringLiteral("Koppla inte ur enheten"));
+        } else {
+          statusBar()->clearMessage();
+        }
+      });
     }
   }
   shown_.assign(pages_.size(), false);
@@ -124,6 +149,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
     recording_->SetBusy(busy);
     // A bar left part-way (a failure, "Avbryt", a unit pulled) would say work is still going.
     if (!busy && bar_->Value() < bar_->Maximum()) ResetBar();
+    if (!busy) panel_->ShowLatestJournal(*unit_);
     UpdateActions();
   });
   connect(runner_, &OperationRunner::CancelHeldChanged, this, [this] { UpdateActions(); });
@@ -131,6 +157,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   connect(recording_, &SessionRecording::Report, this, &UnitWindow::Report);
   connect(&watch_, &QTimer::timeout, this, &UnitWindow::Watch);
 
+  if (!options_.data_dir.empty()) WindowDataDirectory() = options_.data_dir;
   ShowNoUnit();
   if (host::DescribesUnit(options_.offline)) {
     // Images named on the command line are opened as the dialog opens them; a refusal ends
@@ -264,7 +291,7 @@ bool UnitWindow::OpenImages(const host::OfflineUnitOptions& offline) {
   try {
     runner_->SetImages(ToImages(host::OpenImages(*unit_, offline)));
   } catch (const host::UsageError& error) {
-    reason = UsageErrorText(error);
+    reason = DialogUsageText(error);
   } catch (const host::Failure& error) {
     reason = FailureText(error);
   } catch (const std::exception& error) {
@@ -344,10 +371,14 @@ void UnitWindow::ResetBar() {
 }
 
 void UnitWindow::ShowStartPage() {
-  // The first page in tab order that the unit has: the journal for a journal unit, the
-  // databases for any other connected unit, and for opened images what they hold.
+  // Översikt for a connected unit; for opened images the first page in tab order that they
+  // have.
   for (int i = 0; i < tabs_->count(); ++i) {
     if (!tabs_->isTabEnabled(i)) continue;
+    // Översikt checks only connected units: opened images start on what they hold.
+    if (offline_ && qobject_cast<OverviewPage*>(pages_[static_cast<std::size_t>(i)]) != nullptr) {
+      continue;
+    }
     tabs_->setCurrentIndex(i);
     return;
   }
@@ -369,9 +400,9 @@ void UnitWindow::UpdateActions() {
   for (int i = 0; i < tabs_->count(); ++i) {
     const auto k = static_cast<std::size_t>(i);
     // Without a unit the pages the last one had stay readable (a failure shown there among
-    // it); their actions are disabled by the pages themselves.
+    // it); their actions are disabled by the pages themselves. Some pages serve without one.
     if (HasUnit()) shown_[k] = pages_[k]->Applies();
-    tabs_->setTabEnabled(i, shown_[k]);
+    tabs_->setTabEnabled(i, shown_[k] || (!HasUnit() && pages_[k]->WithoutUnit()));
   }
 }
 
