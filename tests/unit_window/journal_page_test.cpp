@@ -279,8 +279,8 @@ TEST_F(JournalPageTest, DeleteAsksFirstAndEmptiesTheJournal) {
 }
 
 // Emptying the journal writes the unit: the computer is kept from sleeping while the unit hears
-// it (the logind stand-in on the test's own system bus records the inhibitor), and let go
-// afterwards; reading the journal asks for nothing.
+// the backup and the write (the logind stand-in on the test's own system bus records the
+// inhibitor), and let go afterwards; reading the journal asks for nothing.
 TEST_F(JournalPageTest, OnlyTheWriteKeepsTheComputerAwake) {
   test_support::PrivateSystemBus bus(true);
   ASSERT_TRUE(bus.Started());
@@ -294,7 +294,9 @@ TEST_F(JournalPageTest, OnlyTheWriteKeepsTheComputerAwake) {
     const std::vector<test_support::InhibitCall> calls = bus.Calls();
     if (calls.size() == 1 && !calls[0].released) held_while_heard = true;
   });
-  unit_window::WindowDialogs().confirm = [](QWidget*, const QString&) { return true; };
+  unit_window::WindowDialogs().confirm_write = [](QWidget*, const QString&) {
+    return std::optional<bool>(true);  // with the backup
+  };
   Click(QStringLiteral("Töm körjournalen"));
   ASSERT_TRUE(WaitIdle());
   unit_->Model().SetHeardHandler(nullptr);

@@ -51,7 +51,8 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
   auto not_restored = [this] {
     Error = kErrorFlashNotRestored;
     ErrorString = kFlashNotRestoredText;
-    ShowFailureMemo(ErrorString);
+    // A plain line: each host says in its own words what the unit holds and what helps.
+    ShowMemo(ErrorString);
     return false;
   };
 
