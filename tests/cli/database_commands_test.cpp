@@ -158,7 +158,7 @@ TEST_F(DatabaseCommandTest, InstallLeavesAVerifiedBackupThatRestoreWritesBack) {
   EXPECT_EQ(history[0]["after"]["database"]["name"], "Sverige");
   const nlohmann::json unit_record = JsonFile(StoreUnitFolder(Store()) + "/unit.json");
   EXPECT_EQ(unit_record["installed_database"]["name"], "Sverige");
-  EXPECT_EQ(unit_record["installed_database"]["date"], "2025-01-15T13:33:02");
+  EXPECT_EQ(unit_record["installed_database"]["date"], "2025-01-15T13:33:02+00:00");
 
   const Finished restored = RunOnUnit({"restore", id});
   ASSERT_EQ(restored.status, 0) << restored.err;

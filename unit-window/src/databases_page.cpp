@@ -411,7 +411,7 @@ void DatabasesPage::Install() {
         request.scope = host::DatabaseInstallScope(d);
         request.bytes = entry.TopAddress;
         request.database =
-            host::InstalledDatabase{entry.Description, host::IsoDateTime(entry.FileDate)};
+            host::InstalledDatabase{entry.Description, host::IsoLocalWithOffset(entry.FileDate)};
         const host::UnitWriteResult written =
             RunWindowWrite(d, request, backup_first, [&d, index, keep, reserve, outcome] {
               outcome->installing = true;
