@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "errors.h"
+#include "standard_output.h"
 
 namespace cli {
 
@@ -49,7 +50,7 @@ Session::~Session() {
 void Session::Print(const std::string& line) {
   if (Json()) return;
   stderr_line_.EndBar();
-  std::fprintf(stdout, "%s\n", line.c_str());
+  WriteStandardOutput(line + "\n");
 }
 
 void Session::PrintFields(const nlohmann::ordered_json& fields) {
@@ -136,11 +137,18 @@ void Session::Fail(const std::string& fallback) const {
   throw CommandFailure(device_->ErrorString.empty() ? fallback : device_->ErrorString);
 }
 
+void Session::Close() {
+  // The port's last events (its close) belong in the trace.
+  device_.reset();
+  ui_.PumpMain();
+  EndSessionTrace(std::move(trace_), options_);
+}
+
 void Session::Finish() {
   ui_.PumpMain();
   stderr_line_.EndBar();
-  if (Json()) std::fprintf(stdout, "%s\n", result_.dump(2).c_str());
-  std::fflush(stdout);
+  if (Json()) WriteStandardOutput(result_.dump(2) + "\n");
+  FlushStandardOutput();
 }
 
 }  // namespace cli

@@ -78,6 +78,10 @@ class Session {
   // Ends the command as failed with the device object's ErrorString, or `fallback` without one.
   [[noreturn]] void Fail(const std::string& fallback) const;
 
+  // Disconnects the unit and ends the --trace file; throws CommandFailure when the trace is not
+  // whole. The device object is gone afterwards.
+  void Close();
+
   // Writes the JSON object (JSON mode) and ends the progress line.
   void Finish();
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "standard_output.h"
+
 namespace cli {
 
 namespace {
@@ -18,7 +20,7 @@ void StderrLine::EndBar() {
 void MemoLines::AppendLine(const std::string& text) {
   lines.push_back(text);
   if (to_stdout_) {
-    std::fprintf(stdout, "%s\n", text.c_str());
+    WriteStandardOutput(text + "\n");
     return;
   }
   line_.EndBar();
@@ -27,7 +29,16 @@ void MemoLines::AppendLine(const std::string& text) {
 
 void StatusLines::Add(const std::string& text) {
   lines.push_back(text);
-  if (print_) std::fprintf(to_stderr_ ? stderr : stdout, "%s\n", text.c_str());
+  if (!print_) return;
+  if (to_stderr_) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  } else {
+    WriteStandardOutput(text + "\n");
+  }
+}
+
+void StatusLines::EndUpdate() {
+  FlushStandardOutput();
 }
 
 void TerminalBar::SetValue(double value) {

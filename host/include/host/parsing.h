@@ -16,6 +16,8 @@ std::vector<uint8_t> ParseHexBytes(const std::string& text, std::size_t count,
                                    const std::string& what);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// Writes the file whole (platform/whole_file.h); a Failure with a FileProblem when it cannot,
+// and then an earlier file at `path` is as it was.
 void WriteFileBytes(const std::string& path, const uint8_t* data, std::size_t size);
 
 // "0x04D8"-style upper-case hexadecimal with a fixed number of digits, without prefix.
