@@ -19,20 +19,7 @@ namespace {
 
 using namespace position_images;
 
-constexpr uint32_t kCamStart = 0x400;
 constexpr const char* kEarlier = "the earlier file\n";
-
-// A Sivrek unit with one camera and one personal position, so that each export has bytes.
-ue::UnitDescription UnitWithAPosition() {
-  ue::UnitDescription d = ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {}, 1, 9);
-  SivrekImage image(0x2000, 0xFF);
-  image.Area(FlashAreaType::Cam, kCamStart, kCamStart + 30 * 10 - 1, 1);
-  PutCamerasAndPositions(image.bytes, kCamStart, CameraRow(1, 57.7f, 11.9f, 0, 0.01f),
-                         {Kamera{59.33f, 18.07f, 50, 12}});
-  std::copy(image.bytes.begin(), image.bytes.end(), d.flash.begin());
-  d.eeprom = SivrekEeprom(1);
-  return d;
-}
 
 // `args` with "@out" replaced by `file`.
 std::vector<std::string> WithFile(std::vector<std::string> args, const std::string& file) {
@@ -46,7 +33,7 @@ class FullDiskTest : public UnitTest {
  protected:
   void SetUp() override {
     if (!disk_.Problem().empty()) GTEST_SKIP() << disk_.Problem();
-    Plug(UnitWithAPosition());
+    Plug(SivrekUnitWithOnePosition());
   }
   test_support::FullDisk disk_;
 };
