@@ -56,6 +56,13 @@ std::filesystem::path Target(const std::string& path) {
   return error ? std::filesystem::path(path) : resolved;
 }
 
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N lead to a file another holds open (a shell's
+// "> out" or ">> log"): a rename would take the file from under it, so it is written straight.
+bool UnderSystemFolders(const std::string& path) {
+  const std::string normal = std::filesystem::path(path).lexically_normal().string();
+  return normal.starts_with("/dev/") || normal.starts_with("/proc/");
+}
+
 // A device or pipe cannot be replaced by a rename; it takes the bytes as they come.
 int WriteStraight(const std::string& path, const uint8_t* bytes, std::size_t size) {
   Descriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
@@ -98,7 +105,9 @@ int WriteWholeFile(const std::string& path, const uint8_t* bytes, std::size_t si
   struct stat earlier {};
   const bool exists = ::stat(target.c_str(), &earlier) == 0;
   if (exists && S_ISDIR(earlier.st_mode)) return EISDIR;
-  if (exists && !S_ISREG(earlier.st_mode)) return WriteStraight(target.string(), bytes, size);
+  if (exists && (!S_ISREG(earlier.st_mode) || UnderSystemFolders(path))) {
+    return WriteStraight(target.string(), bytes, size);
+  }
   // A file its owner made read-only is refused as an open for writing would refuse it.
   if (exists && ::access(target.c_str(), W_OK) != 0) return errno;
 

@@ -2,9 +2,11 @@
 // (a full disk, a file size limit, no folder) leaves the earlier file and no temporary file.
 #include "platform/whole_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -83,6 +85,24 @@ TEST_F(WholeFileTest, ADeviceIsWrittenStraightAndStaysADevice) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_EQ(platform::WriteWholeFile("/dev/full", std::string_view("full")), ENOSPC);
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// "-o /dev/stdout > out.bin": the file behind the descriptor is written, not renamed away from
+// the one holding it.
+TEST_F(WholeFileTest, AFileNamedThroughItsDescriptorStaysTheOpenFile) {
+  const std::string file = folder_.Write("held.bin", {'o', 'l', 'd'});
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct stat held {};
+  ASSERT_EQ(::fstat(fd, &held), 0);
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  EXPECT_EQ(platform::WriteWholeFile(name, std::string_view("new")), 0);
+  struct stat now {};
+  ASSERT_EQ(::stat(file.c_str(), &now), 0);
+  ::close(fd);
+  EXPECT_EQ(now.st_ino, held.st_ino);
+  EXPECT_EQ(ReadText(folder_, "held.bin"), "new");
+  EXPECT_EQ(Names(folder_.Path()), std::set<std::string>{"held.bin"});
 }
 
 struct RefusedCase {

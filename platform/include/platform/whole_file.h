@@ -15,8 +15,8 @@ namespace platform {
 // the step that failed (ENOSPC, EFBIG, EACCES, EISDIR ...); then the temporary file is gone and
 // an earlier file at `path` is as it was. A symbolic link is followed (the file it names is
 // replaced, the link kept); an earlier file keeps its permissions, a new one gets 0666 less the
-// umask. A device or pipe at `path` (/dev/null, /dev/stdout) is written straight, every write
-// and the close checked.
+// umask. A device or pipe at `path` (/dev/null), and a file named through /dev or /proc
+// (/dev/stdout on a shell's "> out"), is written straight, every write and the close checked.
 [[nodiscard]] int WriteWholeFile(const std::string& path, const uint8_t* bytes, std::size_t size);
 [[nodiscard]] int WriteWholeFile(const std::string& path, std::string_view text);
 
