@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "host/file_problem.h"
+#include "platform/whole_file.h"
 
 namespace cli {
 namespace {
@@ -18,6 +19,8 @@ int g_flush_error = 0;
 }  // namespace
 
 void WriteStandardOutput(std::string_view text) {
+  // Standard output to a file past a file size limit: a failed write, not the end.
+  platform::ReportFileSizeLimitAsError();
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_flush_error == 0) {
     g_flush_error = errno;
   }

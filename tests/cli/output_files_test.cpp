@@ -137,6 +137,20 @@ TEST_P(StandardOutputTest, OutputIntoAFullDeviceFailsInOneLine) {
   EXPECT_EQ(run.err.find("tripbook-unit "), run.err.size() - line.size()) << run.err;
 }
 
+// Standard output to a file past a file size limit (512 bytes): a failed write, not SIGXFSZ.
+TEST_F(StandardOutputTest, OutputPastAFileSizeLimitFailsInOneLine) {
+  std::vector<std::string> args = {
+      "-c", "ulimit -f 1 && out=\"$1\" && shift && exec \"$0\" \"$@\" >\"$out\"", TRIPBOOK_UNIT,
+      folder_.File("journal.gpx")};
+  const std::vector<std::string> unit_args = UnitArguments({"journal", "--format", "gpx"});
+  args.insert(args.end(), unit_args.begin(), unit_args.end());
+  const Finished run = RunProgram("/bin/sh", args);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(
+      run.err.ends_with("tripbook-unit journal: cannot write standard output: File too large\n"))
+      << run.err;
+}
+
 const StandardOutputCase kStandardOutputCases[] = {
     {"JournalGpx", {"journal", "--format", "gpx"}},
     {"JournalCsv", {"journal", "--format", "csv"}},
