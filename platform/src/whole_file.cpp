@@ -65,7 +65,7 @@ bool UnderSystemFolders(const std::string& path) {
 
 // A device or pipe cannot be replaced by a rename; it takes the bytes as they come.
 int WriteStraight(const std::string& path, const uint8_t* bytes, std::size_t size) {
-  Descriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
   if (file.Get() < 0) return errno;
   if (const int error = WriteAll(file.Get(), bytes, size); error != 0) return error;
   return file.Close();
@@ -101,11 +101,12 @@ int SyncFolder(const std::string& path) {
 
 int WriteWholeFile(const std::string& path, const uint8_t* bytes, std::size_t size) {
   ReportFileSizeLimitAsError();
-  const std::filesystem::path target = Target(path);
+  const std::filesystem::path target =
+      UnderSystemFolders(path) ? std::filesystem::path(path) : Target(path);
   struct stat earlier {};
   const bool exists = ::stat(target.c_str(), &earlier) == 0;
   if (exists && S_ISDIR(earlier.st_mode)) return EISDIR;
-  if (exists && (!S_ISREG(earlier.st_mode) || UnderSystemFolders(path))) {
+  if (UnderSystemFolders(path) || (exists && !S_ISREG(earlier.st_mode))) {
     return WriteStraight(target.string(), bytes, size);
   }
   // A file its owner made read-only is refused as an open for writing would refuse it.
