@@ -105,24 +105,28 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnInterrupt);
   cli::Session session(options);
+  int status = cli::kExitOk;
   try {
     selected->Run(session);
     session.Close();
     session.Finish();
+    status = selected->ExitStatus();
   } catch (const cli::UsageError& e) {
-    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), e.what());
+    const std::string line = session.FailureLine(e.what());
+    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), line.c_str());
     return cli::kExitUsage;
   } catch (const std::exception& e) {
     // CommandFailure, or an error the library let through.
+    const std::string line = session.FailureLine(e.what());
     session.Result()["ok"] = false;
-    session.Result()["message"] = e.what();
+    session.Result()["message"] = line;
     session.Finish();
-    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), e.what());
+    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), line.c_str());
     return cli::kExitFailed;
   }
   if (const std::string problem = cli::CloseStandardOutput(); !problem.empty()) {
     std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), problem.c_str());
     return cli::kExitFailed;
   }
-  return cli::kExitOk;
+  return status;
 }

@@ -48,6 +48,7 @@ class Session {
   nlohmann::ordered_json& Result() { return result_; }
   MemoLines& Memo() { return memo_; }
   StatusLines& Status() { return status_; }
+  TerminalBar& Bar() { return bar_; }
 
   // A line of text output (text mode only).
   void Print(const std::string& line);
@@ -70,13 +71,15 @@ class Session {
   void ConnectServers();
   // The --flash image: not empty and not larger than the unit's flash.
   std::vector<uint8_t> FlashFile() const;
-  // Checks that an image fits the unit's flash; `what` names it in the message.
-  void CheckFlashImageSize(std::size_t size, const std::string& what) const;
   // The --eeprom image: exactly the size of the unit's EEPROM.
   std::vector<uint8_t> EepromFile() const;
 
   // Ends the command as failed with the device object's ErrorString, or `fallback` without one.
   [[noreturn]] void Fail(const std::string& fallback) const;
+
+  // The one line a failure ends the command with: `message`, with the library's memo line
+  // about the failure folded in (MemoLines::FailureLine).
+  std::string FailureLine(const std::string& message) { return memo_.FailureLine(message); }
 
   // Disconnects the unit and ends the --trace file; throws CommandFailure when the trace is not
   // whole. The device object is gone afterwards.
@@ -102,9 +105,9 @@ class Session {
 
 // The unit's family name: "Sivrek", "Pathvane" or empty.
 std::string FamilyName(const TPathvaneSivrek& device);
-// A local date-time as "2025-01-31T08:05:00".
+// A local date-time with its offset from UTC, as "2025-01-31T08:05:00+01:00".
 inline std::string LocalIso(TDateTime value) {
-  return host::IsoDateTime(value);
+  return host::IsoLocalWithOffset(value);
 }
 
 }  // namespace cli

@@ -81,7 +81,7 @@ TEST_F(FirmwareCommandTest, ListShowsTheDownloadedEntries) {
   Plug(firmware_test::SivrekUnit(1));
   Offer({"a.bin", "b.bin"});
   Serve("sivrek/a.bin", SivrekFirmware(firmware_test::kLargeProgram, "Sivrek 2.0 c1"));
-  Serve("sivrek/b.bin", SivrekFirmware(1000, "Sivrek 2.1 beta", true, 9));
+  Serve("sivrek/b.bin", SivrekFirmware(firmware_test::kLargeProgram, "Sivrek 2.1 beta", true, 9));
   const nlohmann::json json = JsonWithServers({"firmware-list"});
   EXPECT_EQ(json["firmware"], nlohmann::json::parse(R"([
       {"index": 0, "filename": "a.bin", "description": "Sivrek 2.0 c1", "personal": false},
@@ -89,6 +89,18 @@ TEST_F(FirmwareCommandTest, ListShowsTheDownloadedEntries) {
   const Finished text = RunWithServers({"firmware-list"});
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.out, "0  Sivrek 2.0 c1  (a.bin)\n1  Sivrek 2.1 beta  (b.bin)\n");
+}
+
+// The library's Swedish reason, in English as the program says everything else.
+TEST_F(FirmwareCommandTest, AFileTheUnitCannotTakeEndsTheListWithTheReason) {
+  Plug(firmware_test::SivrekUnit(1));
+  Offer({"short.bin"});
+  Serve("sivrek/short.bin", SivrekFirmware(1000, "Sivrek 2.1"));
+  const Finished text = RunWithServers({"firmware-list"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.err,
+            "tripbook-unit firmware-list: the firmware short.bin does not fit the unit: the file "
+            "has 1128 bytes, the unit takes 246784 to 246912 bytes\n");
 }
 
 TEST_F(FirmwareCommandTest, NothingOffered) {
@@ -173,12 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ServiceWithBadPort", {"--service", "localhost:99999"}, 2, "not a port"},
         OptionCase{"MissingTrustFile", {"--trust", "/nonexistent.pem"}, 1, "/nonexistent.pem"},
         // Without the test root the loopback certificate is refused: nothing is trusted more
-        // than the system trusts it. The memo line comes first.
+        // than the system trusts it. The library's memo line about it is part of the one line.
         OptionCase{"TestServerNotTrusted",
                    {"--web-server", "WEB", "--service", "SERVICE"},
                    1,
-                   "Säkerhetsvarning",
-                   2}),
+                   "Säkerhetsvarning"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "journal_units.h"
+#include "overview_page.h"
 #include "page_controls.h"
+#include "pages_fixture.h"
 #include "unit_panel.h"
-#include "unit_window_fixture.h"
+#include "update_scenario.h"
 
 namespace unit_window_test {
 namespace {
@@ -23,7 +25,8 @@ namespace {
 // A role and a name, as the client read them.
 using Node = std::pair<std::string, std::string>;
 
-class AccessibilityBusTest : public UnitWindowTest {
+// With the loopback servers of the pages' tests, for Översikt's check.
+class AccessibilityBusTest : public PagesTest {
  protected:
   // The window's tree as the client reads it now; empty when it could not be read.
   std::vector<Node> ReadTree() {
@@ -111,6 +114,34 @@ TEST_F(AccessibilityBusTest, EveryShownValueIsReadWithItsCaption) {
   ASSERT_TRUE(WaitFor([this] { return !window_->HasUnit(); }));
   expected = ExpectedValueNames();
   EXPECT_TRUE(expected.contains(std::string("Anslutning: ") + unit_window::UnitPanel::kNoUnitText));
+  EXPECT_EQ(UnreadLabels(expected), std::set<std::string>{}) << Join(expected);
+}
+
+// Översikt as a screen reader gets it once the check has run: the unit, and in words what is new.
+TEST_F(AccessibilityBusTest, OverviewReadsTheUnitAndWhatIsNew) {
+  const ue::UnitDescription unit = update_scenario::SivrekUnit();
+  Serve("sivrek.txt", update_scenario::Catalogue(unit));
+  Serve("sivrek/db.zip", update_scenario::DatabaseArchive());
+  Serve("sivrek/fw.bin", update_scenario::SivrekFirmwareFile());
+  web_->SetFirmwareAnswers(R"(["fw.bin"])", {});
+  unit_window::WindowOptions options;
+  options.check_updates_on_connect = true;
+  Open(std::move(options));
+  UseServers();
+  Plug(unit);
+  auto* page = qobject_cast<unit_window::OverviewPage*>(Page(QStringLiteral("Översikt")));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(WaitFor(
+      [&] { return window_->HasUnit() && !window_->Runner().Busy() && page->LastCheck(); }, 60));
+  ASSERT_TRUE(ShowPage(QStringLiteral("Översikt")));
+  const std::set<std::string> expected = {
+      "Namn: Sivrek",
+      "Modell: " + Text(QStringLiteral("Modell")),
+      "Programvaruversion: " + Text(QStringLiteral("Programvaruversion")),
+      "Databas: Ny databas finns: Sverige, daterad 2025-01-15",
+      "Programvara: Ny programvara finns: Sivrek 2.4",
+      "Databas",  // the captions beside the values
+      "Programvara"};
   EXPECT_EQ(UnreadLabels(expected), std::set<std::string>{}) << Join(expected);
 }
 

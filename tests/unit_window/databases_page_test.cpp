@@ -75,7 +75,8 @@ class DatabasesPageTest : public PagesTest {
 };
 
 TEST_F(DatabasesPageTest, ListsTheOfferedDatabaseAndItsCamerasPerCountry) {
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerad databas")), "Ingen uppgift i enheten");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasen installerades")), "Ingen uppgift i enheten");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasens datum")), "Okänt (enheten sparar det inte)");
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
   EXPECT_EQ(Items(List("Databaser")), std::vector<std::string>{"Sverige  (db.bin)"});
@@ -88,6 +89,23 @@ TEST_F(DatabasesPageTest, ListsTheOfferedDatabaseAndItsCamerasPerCountry) {
   // Downloaded now: the entry shows the date of its image.
   EXPECT_EQ(Items(List("Databaser")),
             std::vector<std::string>{"Sverige  (db.bin)  daterad 2025-01-15 13:33"});
+}
+
+// "Hämta databaslistan" asks the web server each time: with the server gone the earlier list is
+// not shown as the one offered now.
+TEST_F(DatabasesPageTest, ListingAgainWithTheServerGoneSaysSoAndShowsNoList) {
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  ASSERT_EQ(List("Databaser")->count(), 1);
+  web_->Stop();
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  EXPECT_EQ(List("Databaser")->count(), 0);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked"))
+                .rfind("Ingen databaslista kunde hämtas för enheten. (sivrek.txt gick inte att "
+                       "hämta",
+                       0),
+            0U)
+      << TextOn(kPage, QStringLiteral("Databasbesked"));
+  EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
 }
 
 TEST_F(DatabasesPageTest, InstallsWithTheProgressBarToTheEndAndThePositionsKept) {
@@ -125,7 +143,9 @@ TEST_F(DatabasesPageTest, InstallsWithTheProgressBarToTheEndAndThePositionsKept)
   std::snprintf(date, sizeof date, "20%02u-%02u-%02u", eeprom[kDbDateOffset],
                 eeprom[kDbDateOffset + 1], eeprom[kDbDateOffset + 2]);
   EXPECT_NE(eeprom[kDbDateOffset + 1], 0);
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerad databas")), date);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasen installerades")), date);
+  // The day of installation is not the database's own date, which the installation knows.
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasens datum")), "2025-01-15 13:33");
   // The Enhet page shows the image as the installation left it.
   EXPECT_EQ(ValueOf(On<QTableWidget>(QStringLiteral("Enhet"), QStringLiteral("EEPROM")),
                     "PersonalCamPos"),
@@ -383,12 +403,14 @@ class PathvaneDatabasesPageTest : public PagesTest {
     std::copy(flash.begin(), flash.end(), d.flash.begin());
     return d;
   }
+  // The unit on the bus.
+  virtual ue::UnitDescription Plugged() const { return Unit(); }
   void SetUp() override {
     PagesTest::SetUp();
     test_zip::Entry entry = test_zip::Named("Pathvane.OUT", PositionFile());
     entry.deflate = true;
     Serve("quillon/Pathvane.zip", test_zip::Make({entry}));
-    OpenWithServers(Unit());
+    OpenWithServers(Plugged());
     ASSERT_TRUE(ShowPage(kPage));
     AnswerConfirmations(true);
   }
@@ -396,8 +418,8 @@ class PathvaneDatabasesPageTest : public PagesTest {
 
 TEST_F(PathvaneDatabasesPageTest, InstallsWithThePersonalPositionKeptAndTheUnitsSettings) {
   const std::vector<uint8_t> before = unit_->Model().FlashRange(0, 16);
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerad databas")),
-            "Enheten sparar inte databasens datum");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasen installerades")),
+            "Enheten sparar inte installationsdagen");
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Kontrollera installerade områden")));
   EXPECT_FALSE(On<QSpinBox>(kPage, kReserve)->isEnabled());
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
@@ -432,6 +454,27 @@ TEST_F(PathvaneDatabasesPageTest, InstallsWithThePersonalPositionKeptAndTheUnits
   EXPECT_EQ(window_->Bar().Value(), window_->Bar().Maximum());
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerade områden")),
             "De installerade områdena stämmer med katalogen.");
+}
+
+// An older unit behind the FTDI bridge, whose position memory the library cannot read: it takes
+// the database all the same, as tripbook-unit installs it, and the page says that no personal
+// positions were kept.
+class FtdiDatabasesPageTest : public PathvaneDatabasesPageTest {
+ protected:
+  ue::UnitDescription Plugged() const override {
+    return ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600);
+  }
+};
+
+TEST_F(FtdiDatabasesPageTest, InstallsWithoutThePositionsItCannotRead) {
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  ASSERT_EQ(Items(On<QListWidget>(kPage, QStringLiteral("Databaser"))).size(), 1U);
+  ClickAndWait(kPage, QStringLiteral("Installera"), 120);
+  const DatabaseListStruct& entry = window_->Unit().DatabaseList.at(0);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Databasen är installerad: " + entry.Description +
+                ", inga egna positioner behölls (enhetens positionsminne passar inte enheten).");
+  EXPECT_EQ(GetLeU16(unit_->Model().FlashRange(0, 2).data()), kOffered);
 }
 
 }  // namespace

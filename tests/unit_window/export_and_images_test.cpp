@@ -220,7 +220,7 @@ TEST_F(JournalFilesTest, ARefusedImageSaysWhy) {
   EXPECT_FALSE(window_->HasUnit());
   EXPECT_EQ(Text("Anslutning").rfind("Avbilden kunde inte öppnas: ", 0), 0U) << Text("Anslutning");
   EXPECT_EQ(Text("Anslutning"),
-            "Avbilden kunde inte öppnas: --sivrek-type: 12 hexadecimala siffror behövs, 4 gavs");
+            "Avbilden kunde inte öppnas: Identifiering: 12 hexadecimala siffror behövs, 4 gavs");
 }
 
 // An image file that cannot be read or does not fit the unit is said in Swedish too, in the

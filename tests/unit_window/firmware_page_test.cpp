@@ -74,6 +74,20 @@ TEST_F(FirmwarePageTest, ServiceJudgesTheSivrekFirmware) {
             "Enhetens programvara är inte godkänd: installera en ny nedan.");
 }
 
+// A file the installation could not program is not offered, and the page says why.
+TEST_F(FirmwarePageTest, AFileTheUnitCannotTakeIsNotOfferedAndThePageSaysWhy) {
+  OpenWithServers(firmware_test::SivrekUnit(1));
+  ASSERT_TRUE(ShowPage(kPage));
+  Offer({"short.bin"});
+  Serve("sivrek/short.bin", SivrekFirmware(1000, "Sivrek 2.1"));
+  ClickAndWait(kPage, QStringLiteral("Hämta programvarulistan"));
+  EXPECT_TRUE(Items(On<QListWidget>(kPage, QStringLiteral("Programvaror"))).empty());
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation")),
+            "Ingen programvarulista kunde hämtas för enheten. (Programvaran short.bin passar inte "
+            "enheten: filen är 1128 byte, enheten tar 246784 till 246912 byte.)");
+  EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
+}
+
 TEST_F(FirmwarePageTest, InstallAfterTheConfirmationRestartsTheUnitAndRestoresItsFlash) {
   const std::vector<uint8_t> original = database_image::DatabaseImage().bytes;
   ASSERT_NO_FATAL_FAILURE(ListOneFirmwareForASivrekHolding(original));

@@ -89,13 +89,13 @@ const JournalCase kJournals[] = {
      SivrekExpected,
      {"Backup-slutpunkt, kontrollera körjournal på post 1"},
      {"2026-05-01 10:00", "2026-05-01 10:30", "57,70000° N, 11,97000° Ö",
-      "57,80000° N, 12,10000° Ö", "20,0", "1"}},
+      "57,80000° N, 12,10000° Ö", "20,0", "typ 1"}},
     {"Pathvane",
      PathvaneJournalUnit,
      ThreeTripsExpected,
      {},
      {"2026-05-01 10:00", "2026-05-01 10:30", "57,70000° N, 11,97000° Ö",
-      "57,80000° N, 12,10000° Ö", "20,0", "0"}},
+      "57,80000° N, 12,10000° Ö", "20,0", "ingen vald"}},
 };
 
 class JournalKindTest : public JournalPageTest,
@@ -252,6 +252,7 @@ TEST_F(JournalPageTest, ClosingTheWindowDuringAReadCancelsIt) {
 
 TEST_F(JournalPageTest, DeleteAsksFirstAndEmptiesTheJournal) {
   OpenOn(PathvaneJournalUnit());
+  ASSERT_NE(Text("Senaste körjournal"), "ingen");
   ASSERT_TRUE(ShowPage(QStringLiteral("Körjournal")));
   QString asked;
   bool answer = false;
@@ -269,6 +270,8 @@ TEST_F(JournalPageTest, DeleteAsksFirstAndEmptiesTheJournal) {
   unit_window::UseStandardDialogs();
   EXPECT_EQ(PathvaneTripCount(unit_->Eeprom()), 0);
   EXPECT_TRUE(MemoHas("Körjournalen är tömd"));
+  // The panel no longer shows the entry the unit had.
+  EXPECT_EQ(Text("Senaste körjournal"), "ingen");
   Download();
   EXPECT_EQ(Page().Result(), -3);
   EXPECT_EQ(Table().rowCount(), 0);

@@ -130,7 +130,7 @@ struct StartCase {
 
 class StartPageTest : public KeyboardTest, public ::testing::WithParamInterface<StartCase> {};
 
-// A journal unit starts on its journal, any other unit on its databases.
+// Every connected unit starts on Översikt, which says at once whether it is up to date.
 TEST_P(StartPageTest, TheWindowStartsOnThePageThatFitsTheUnit) {
   OpenOn(GetParam().unit);
   EXPECT_EQ(CurrentTab(), GetParam().start);
@@ -151,12 +151,12 @@ TEST_P(StartPageTest, TheWindowStartsOnThePageThatFitsTheUnit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StartPageTest,
-    ::testing::Values(StartCase{"SivrekJournal", SivrekJournalUnit(100), "Körjournal"},
-                      StartCase{"PathvaneJournal", PathvaneJournalUnit(), "Körjournal"},
+    ::testing::Values(StartCase{"SivrekJournal", SivrekJournalUnit(100), "Översikt"},
+                      StartCase{"PathvaneJournal", PathvaneJournalUnit(), "Översikt"},
                       StartCase{"Sivrek", ue::DescribeUnit(ue::UnitKind::kSivrek32Mbit),
-                                "Databaser"},
+                                "Översikt"},
                       StartCase{"PathvaneFtdi9600",
-                                ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600), "Databaser"}),
+                                ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600), "Översikt"}),
     [](const ::testing::TestParamInfo<StartCase>& c) { return std::string(c.param.name); });
 
 // The panel's values as assistive technology reads them, and a change announced.

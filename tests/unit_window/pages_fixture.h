@@ -51,6 +51,10 @@ class PagesTest : public UnitWindowTest {
   // loopback servers (between operations, as a host may).
   void OpenWithServers(ue::UnitDescription description) {
     OpenOn(std::move(description));
+    UseServers();
+  }
+  // Gives the window's device object the loopback servers; no operation may run.
+  void UseServers() {
     TPathvaneSivrek& d = window_->Unit();
     http_.SetExtraTrustFile(web_loopback::Pki().root_file);
     d.Http = &http_;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
 #include "display_text.h"
+#include "host/installation_positions.h"
 #include "host/reserved_slots.h"
 #include "memo_capture.h"
 #include "operation_runner.h"
@@ -109,14 +111,16 @@ struct DatabasesPage::Outcome {
   bool cancelled_installing = false;  // "Avbryt" stopped InstallDatabase itself
   bool installing = false;            // InstallDatabase ran
   bool sivrek = false;
-  std::string unit;  // UnitKey
+  std::optional<TDateTime> image_date;  // of the database installed
+  std::string unit;                     // UnitKey
 };
 
 DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* parent)
     : UnitPage(unit, runner, parent) {
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  installed_ = AddValueRow(form, QStringLiteral("Installerad databas"), this);
+  installed_ = AddValueRow(form, QStringLiteral("Databasen installerades"), this);
+  database_date_ = AddValueRow(form, QStringLiteral("Databasens datum"), this);
   layout->addLayout(form);
 
   auto* top_row = new QHBoxLayout;
@@ -197,9 +201,15 @@ void DatabasesPage::UnitChanged() {
     countries_->clear();
     result_->clear();
     areas_->clear();
+    image_date_.reset();
     ShowInstalledDate();
   }
   UpdateActions();
+}
+
+void DatabasesPage::ShowDatabaseDate(std::optional<TDateTime> image_date) {
+  image_date_ = image_date;
+  ShowInstalledDate();
 }
 
 void DatabasesPage::SetBusy(bool busy) {
@@ -229,9 +239,15 @@ int DatabasesPage::Chosen() const {
 
 void DatabasesPage::ShowInstalledDate() {
   if (!Applies()) {
+    database_date_->clear();
+  } else {
+    database_date_->setText(image_date_ ? MinuteText(*image_date_)
+                                        : QStringLiteral("Okänt (enheten sparar det inte)"));
+  }
+  if (!Applies()) {
     installed_->clear();
   } else if (unit_.IsPathvane) {
-    installed_->setText(QStringLiteral("Enheten sparar inte databasens datum"));
+    installed_->setText(QStringLiteral("Enheten sparar inte installationsdagen"));
   } else {
     const EEPROM_data& ee = unit_.SivrekEE;
     const bool known = ee.DB_Month >= 1 && ee.DB_Month <= 12 && ee.DB_Day >= 1 && ee.DB_Day <= 31;
@@ -264,6 +280,8 @@ void DatabasesPage::DownloadList() {
   runner_.Run(
       [&d, outcome] {
         d.ErrorString.clear();
+        // The list the server offers now, never the catalogue fetched before.
+        d.ForgetSivrekTxt();
         outcome->ok = d.DownloadDatabaseList(false);
         outcome->error = d.ErrorString;
         if (!outcome->ok && d.Cancelled) outcome->text = kDownloadCancelled;
@@ -353,13 +371,14 @@ void DatabasesPage::Install() {
         d.ErrorString.clear();
         // The positions are read before the download: afterwards the device object's flash
         // map is the new image's, which the installation builds on.
-        const bool keep = d.IsCam;
         // "Avbryt" between the steps: nothing has been written to the unit yet.
         auto stopped = [&d, outcome] {
           if (d.Cancelled) outcome->text = kCancelledBefore;
           return d.Cancelled.load();
         };
-        if (keep && !d.GetPersonalCams(0)) {
+        const host::PositionsBeforeInstall positions = host::ReadPositionsBeforeInstall(d, d.IsCam);
+        const bool keep = host::KeepsPositions(positions);
+        if (!host::InstallationGoesOn(positions)) {
           if (stopped()) return;
           outcome->text =
               QStringLiteral("Enhetens egna positioner kunde inte läsas; inget installerades.");
@@ -397,9 +416,14 @@ void DatabasesPage::Install() {
           return;
         }
         outcome->ok = true;
-        const QString description =
-            Text(d.DatabaseList[static_cast<std::size_t>(index)].Description);
+        const DatabaseListStruct& installed = d.DatabaseList[static_cast<std::size_t>(index)];
+        outcome->image_date = installed.FileDate;
+        const QString description = Text(installed.Description);
         outcome->text = QStringLiteral("Databasen är installerad: ") + description;
+        if (positions == host::PositionsBeforeInstall::kUnfitMemory) {
+          outcome->text += QStringLiteral(
+              ", inga egna positioner behölls (enhetens positionsminne passar inte enheten)");
+        }
         if (keep) {
           outcome->text += d.NumPC == 1
                                ? QStringLiteral(", 1 egen position behölls")
@@ -416,6 +440,7 @@ void DatabasesPage::Install() {
       },
       [this, outcome, areas, capture] {
         ShowList();
+        if (outcome->ok) image_date_ = outcome->image_date;
         ShowInstalledDate();
         const std::vector<std::string>& lines = capture->Lines();
         const bool programming =

@@ -20,24 +20,6 @@
 #include "trip_map.h"
 
 namespace unit_window {
-namespace {
-
-constexpr uint8_t kPassageLeg = 255;
-
-QString Degrees(double value, const char* positive, const char* negative) {
-  return QLocale(QLocale::Swedish).toString(std::abs(value), 'f', 5) + QStringLiteral("° ") +
-         QString::fromUtf8(value < 0 ? negative : positive);
-}
-
-QString Position(double lat, double lon) {
-  return Degrees(lat, "N", "S") + QStringLiteral(", ") + Degrees(lon, "Ö", "V");
-}
-
-QString TravelTypeText(uint8_t type) {
-  return type == kPassageLeg ? QStringLiteral("passagepunkt") : QString::number(type);
-}
-
-}  // namespace
 
 JournalPage::JournalPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* parent)
     : UnitPage(unit, runner, parent) {
@@ -228,8 +210,8 @@ void JournalPage::ShowTrips() {
     const TripbookDataStruct& t = trips_[k];
     const QString cells[] = {MinuteText(t.StartTid),
                              MinuteText(t.SlutTid),
-                             Position(t.StartLat, t.StartLon),
-                             Position(t.SlutLat, t.SlutLon),
+                             PositionText(t.StartLat, t.StartLon),
+                             PositionText(t.SlutLat, t.SlutLon),
                              swedish.toString(t.Distance / 1000.0, 'f', 1),
                              TravelTypeText(t.TravelType)};
     for (int column = 0; column < 6; ++column) {

@@ -22,8 +22,8 @@ namespace {
 
 using Fields = std::vector<std::pair<QString, QString>>;
 
-// The host library's fields as the table shows them: numbers and texts as they stand, the
-// speed limits one after the other.
+// The host library's fields as the table shows them: texts as they stand, numbers with the
+// decimal comma the window writes every number with, the speed limits one after the other.
 Fields TableFields(const nlohmann::ordered_json& fields) {
   Fields rows;
   for (const auto& [name, value] : fields.items()) {
@@ -34,6 +34,8 @@ Fields TableFields(const nlohmann::ordered_json& fields) {
       QStringList items;
       for (const auto& item : value) items << QString::fromStdString(item.dump());
       text = items.join(QStringLiteral(" "));
+    } else if (value.is_number_float()) {
+      text = QString::fromStdString(value.dump()).replace(QLatin1Char('.'), QLatin1Char(','));
     } else {
       text = QString::fromStdString(value.dump());
     }

@@ -62,14 +62,20 @@ void UnitPanel::ShowUnit(const TPathvaneSivrek& unit, uint64_t serial, bool offl
                           : QStringLiteral("Ansluten på %1").arg(port));
   name_->setText(FromLibrary(unit.UnitNameString));
   version_->setText(FromLibrary(unit.UnitVersionString));
-  memory_->setText(FromLibrary(unit.MemoryTypeString));
+  memory_->setText(MemoryText(unit));
   serial_->setText(offline ? QStringLiteral("–") : QString::number(serial));
   options_->setText(OptionsText(unit));
-  latest_->setText(unit.IsTripbook && !offline ? MinuteText(unit.LatestLogg) : QStringLiteral("–"));
+  shows_latest_ = unit.IsTripbook && !offline;
+  latest_->setText(shows_latest_ ? LatestJournalText(unit) : QStringLiteral("–"));
+}
+
+void UnitPanel::ShowLatestJournal(const TPathvaneSivrek& unit) {
+  if (shows_latest_) latest_->setText(LatestJournalText(unit));
 }
 
 void UnitPanel::ShowNone(const QString& problem) {
   state_->setText(problem.isEmpty() ? QString::fromUtf8(kNoUnitText) : problem);
+  shows_latest_ = false;
   for (QLabel* field : fields_) field->clear();
 }
 

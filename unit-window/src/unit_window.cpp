@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
@@ -18,12 +19,14 @@
 #include "firmware_page.h"
 #include "host/errors.h"
 #include "memo_view.h"
+#include "overview_page.h"
 #include "page_controls.h"
 #include "platform/qt_progress_bar.h"
 #include "platform/qt_string_list.h"
 #include "port_problem_text.h"
 #include "service/net_http_client.h"
 #include "unit_pages.h"
+#include "update_notice.h"
 #include "usage_text.h"
 
 namespace unit_window {
@@ -55,6 +58,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   panel_ = new UnitPanel(central);
   layout->addWidget(panel_);
 
+  notice_ = new UpdateNotice(this);
   tabs_ = new QTabWidget(central);
   NameControl(tabs_, QStringLiteral("Sidor"));
   pages_ = MakeUnitPages(*unit_, *runner_, tabs_);
@@ -65,6 +69,19 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
       // Queued: the installation's operation has ended before identification runs.
       connect(firmware, &FirmwarePage::UnitRestarted, this, &UnitWindow::Reidentify,
               Qt::QueuedConnection);
+    }
+    if (auto* overview = qobject_cast<OverviewPage*>(page)) {
+      overview->SetCheckOnConnect(options_.check_updates_on_connect);
+      connect(overview, &OverviewPage::UnitRestarted, this, &UnitWindow::Reidentify,
+              Qt::QueuedConnection);
+      connect(overview, &OverviewPage::NewDatabase, notice_, &UpdateNotice::NewDatabase);
+      connect(overview, &OverviewPage::Writing, this, [this](bool writing) {
+        if (writing) {
+          statusBar()->showMessage(QStringLiteral("Koppla inte ur enheten"));
+        } else {
+          statusBar()->clearMessage();
+        }
+      });
     }
   }
   shown_.assign(pages_.size(), false);
@@ -121,6 +138,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
     recording_->SetBusy(busy);
     // A bar left part-way (a failure, "Avbryt", a unit pulled) would say work is still going.
     if (!busy && bar_->Value() < bar_->Maximum()) ResetBar();
+    if (!busy) panel_->ShowLatestJournal(*unit_);
     UpdateActions();
   });
   connect(runner_, &OperationRunner::UnitLost, this, &UnitWindow::Lost);
@@ -251,7 +269,7 @@ bool UnitWindow::OpenImages(const host::OfflineUnitOptions& offline) {
   try {
     runner_->SetImages(ToImages(host::OpenImages(*unit_, offline)));
   } catch (const host::UsageError& error) {
-    reason = UsageErrorText(error);
+    reason = DialogUsageText(error);
   } catch (const host::Failure& error) {
     reason = FailureText(error);
   } catch (const std::exception& error) {
@@ -327,10 +345,14 @@ void UnitWindow::ResetBar() {
 }
 
 void UnitWindow::ShowStartPage() {
-  // The first page in tab order that the unit has: the journal for a journal unit, the
-  // databases for any other connected unit, and for opened images what they hold.
+  // Översikt for a connected unit; for opened images the first page in tab order that they
+  // have.
   for (int i = 0; i < tabs_->count(); ++i) {
     if (!tabs_->isTabEnabled(i)) continue;
+    // Översikt checks only connected units: opened images start on what they hold.
+    if (offline_ && qobject_cast<OverviewPage*>(pages_[static_cast<std::size_t>(i)]) != nullptr) {
+      continue;
+    }
     tabs_->setCurrentIndex(i);
     return;
   }

@@ -32,6 +32,8 @@ class QtTextView;
 
 namespace unit_window {
 
+class UpdateNotice;
+
 class UnitWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -93,6 +95,7 @@ class UnitWindow : public QMainWindow {
   platform::QtStringList* status_ = nullptr;
   platform::QtProgressBar* bar_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  UpdateNotice* notice_ = nullptr;  // a newer database found while the window is hidden
   QTimer watch_;
   bool connected_ = false;
   bool offline_ = false;

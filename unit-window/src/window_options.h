@@ -13,6 +13,9 @@ struct WindowOptions {
   host::OfflineUnitOptions offline;  // a unit described by its images instead of connected
   // How often the bus is looked at.
   int watch_interval_ms = 1000;
+  // Översikt looks for updates as soon as a unit is connected. The program turns it on; a host
+  // that wires the servers after connecting (as the page tests do) leaves it off.
+  bool check_updates_on_connect = false;
 };
 
 }  // namespace unit_window

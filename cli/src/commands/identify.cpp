@@ -53,7 +53,9 @@ class IdentifyCommand : public Command {
     r["pages"] = d.pages;
     r["eeprom_size"] = d.eepromsize;
     r["capabilities"] = Capabilities(d);
-    r["latest_log"] = LocalIso(d.LatestLogg);
+    // The unit's clock keeps UTC.
+    r["latest_log"] = d.HasLatestLogg() ? nlohmann::ordered_json(host::IsoUtcAsLocal(d.LatestLogg))
+                                        : nlohmann::ordered_json(nullptr);
     r["serial"] = serial;
     session.PrintFields(r);
   }

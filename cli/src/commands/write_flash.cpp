@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "errors.h"
+#include "host/input_bounds.h"
 #include "parsing.h"
 #include "session.h"
 
@@ -21,7 +22,8 @@ class WriteFlashCommand : public Command {
   }
   void Run(Session& session) override {
     const uint32_t address = ParseUnsigned(address_, "ADDR");
-    const std::vector<uint8_t> data = ReadFileBytes(file_);
+    // Read before the unit is opened, so bounded by the largest flash of any unit.
+    const std::vector<uint8_t> data = ReadFileBytes(file_, host::kLargestFlashImage);
     if (data.empty()) throw CommandFailure(file_ + " is empty");
     session.OpenUnit(false);
     TPathvaneSivrek& d = session.Device();
