@@ -11,6 +11,7 @@
 
 #include "command.h"
 #include "errors.h"
+#include "host/unit_store.h"
 #include "session.h"
 #include "standard_output.h"
 
@@ -33,6 +34,12 @@ void AddGlobalOptions(CLI::App& app, cli::GlobalOptions& options) {
                  "record the session with the unit to FILE (docs/session-trace.md); the trace "
                  "holds what the unit sent, its journal and positions included, and is written "
                  "only when this option is given");
+  host::AddDataDirOption(app, options.data_dir,
+                         "keep the units' backups and history in DIR (default "
+                         "$XDG_DATA_HOME/tripbook-unit, or ~/.local/share/tripbook-unit)");
+  app.add_flag("--no-backup", options.no_backup,
+               "write to the unit without first keeping a verified backup of what the write "
+               "changes (the history says so)");
   host::AddOfflineOptions(app, options.offline);
   host::AddServerOptions(app, options.connection);
 }

@@ -152,6 +152,10 @@ void Session::Finish() {
   ui_.PumpMain();
   memo_.FlushHeld();
   stderr_line_.EndBar();
+  if (wrote_ && result_.is_object()) {
+    result_["backup"] =
+        backup_id_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(backup_id_);
+  }
   if (Json()) WriteStandardOutput(result_.dump(2) + "\n");
   FlushStandardOutput();
 }

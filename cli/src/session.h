@@ -15,6 +15,8 @@
 #include "host/connection_options.h"
 #include "host/offline_images.h"
 #include "host/text_format.h"
+#include "host/unit_store.h"
+#include "host/unit_write.h"
 #include "platform/headless_ui.h"
 #include "service/net_http_client.h"
 #include "session_trace.h"
@@ -29,6 +31,8 @@ struct GlobalOptions {
   int main_program = 4;                // MainProgram of the device object
   bool no_progress = false;  // never draw the progress bar (else: when stderr is a terminal)
   std::string trace_file;    // --trace: record the session with the unit here
+  std::string data_dir;      // --data-dir: the units' stores (empty: the default)
+  bool no_backup = false;    // --no-backup: writes without a backup first
   std::vector<std::string> arguments;  // the command line, for the trace's header
 };
 
@@ -60,6 +64,15 @@ class Session {
   // it raised an error, which RunAsync reports in Error and ErrorString). A cancelled operation
   // ends the command as a failure.
   bool Run(const std::function<bool()>& operation);
+
+  // Runs a write to the unit through host::RunUnitWrite: the backup (unless --no-backup), the
+  // write and the history line. A backup that cannot be made or verified ends the command
+  // with its line before anything is written. Says the backup's id on standard error and, as
+  // the JSON object's last member "backup" (null without one), in the JSON; returns the
+  // write's result, its Error and ErrorString left in the device.
+  bool RunWrite(host::UnitWriteRequest request, const std::function<bool()>& write);
+  // The connected unit's identity for the store (reads its serial number); fails without one.
+  host::UnitIdentity IdentifyUnit();
 
   // Makes the unit ready: described from --sivrek-type/--pathvane-id when given (only for
   // commands that work offline), else connected (Connect for all three kinds).
@@ -101,6 +114,8 @@ class Session {
   std::unique_ptr<SessionTraceFile> trace_;  // outlives the port's last event
   nlohmann::ordered_json result_ = nlohmann::ordered_json::object();
   bool offline_ = false;
+  bool wrote_ = false;     // RunWrite ran a write
+  std::string backup_id_;  // the backup taken before it; empty without one
 };
 
 // The unit's family name: "Sivrek", "Pathvane" or empty.

@@ -16,6 +16,7 @@
 #include "sivrek_image.h"
 #include "test_zip.h"
 #include "time_zone.h"
+#include "unit_store_files.h"
 
 namespace cli_test {
 namespace {
@@ -98,6 +99,38 @@ TEST_F(DatabaseCommandTest, InstallKeepsThePersonalPositionsAndReservesSlots) {
   EXPECT_TRUE(std::all_of(reserved.begin(), reserved.end(), [](uint8_t b) { return b == 0xFF; }));
 }
 
+TEST_F(DatabaseCommandTest, InstallLeavesAVerifiedBackupThatRestoreWritesBack) {
+  const std::vector<uint8_t> flash = unit_->Flash();
+  const std::vector<uint8_t> eeprom = unit_->Eeprom();
+  const nlohmann::json installed = JsonWithServers({"database-install", "0"});
+  ASSERT_EQ(installed["ok"], true) << installed.dump();
+  ASSERT_TRUE(installed["backup"].is_string()) << installed.dump();
+  const std::string id = installed["backup"];
+  const nlohmann::json manifest = ExpectBackupHolds(Store(), id, flash, eeprom);
+  ASSERT_EQ(manifest["files"].size(), 2U);  // the EEPROM and the whole flash
+  EXPECT_EQ(manifest["files"][1]["size"], flash.size());
+  EXPECT_EQ(manifest["operation"], "database-install");
+  EXPECT_NE(unit_->Flash(), flash);
+  EXPECT_NE(unit_->Eeprom(), eeprom);
+
+  const std::vector<nlohmann::json> history = StoreHistory(Store());
+  ASSERT_EQ(history.size(), 1U);
+  EXPECT_EQ(history[0]["detail"], "Sverige");
+  EXPECT_EQ(history[0]["result"], "written");
+  EXPECT_EQ(history[0]["backup"], id);
+  EXPECT_EQ(history[0]["before"]["bytes"], flash.size() + eeprom.size());
+  EXPECT_EQ(history[0]["after"]["bytes"], kTop);
+  EXPECT_EQ(history[0]["after"]["database"]["name"], "Sverige");
+  const nlohmann::json unit_record = JsonFile(StoreUnitFolder(Store()) + "/unit.json");
+  EXPECT_EQ(unit_record["installed_database"]["name"], "Sverige");
+  EXPECT_EQ(unit_record["installed_database"]["date"], "2025-01-15T13:33:02+00:00");
+
+  const Finished restored = RunOnUnit({"restore", id});
+  ASSERT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(unit_->Flash(), flash);
+  EXPECT_EQ(unit_->Eeprom(), eeprom);
+}
+
 // A failure is one line on standard error; the memo lines before it go to a terminal only.
 TEST_F(DatabaseCommandTest, ADamagedDatabaseEndsWithOneLine) {
   database_image::DatabaseImage spoilt;
@@ -105,7 +138,7 @@ TEST_F(DatabaseCommandTest, ADamagedDatabaseEndsWithOneLine) {
   test_zip::Entry entry = test_zip::Named("db.bin", spoilt.bytes);
   entry.deflate = true;
   Serve("sivrek/db.zip", test_zip::Make({entry}));
-  const std::string line = "tripbook-unit database-info: Ogiltiga fartkamera koordinater funna";
+  const std::string line = "tripbook-unit database-info: invalid speed camera coordinates found";
   const Finished run = RunWithServers({"database-info", "0"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, line + "\n");

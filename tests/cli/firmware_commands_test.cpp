@@ -9,6 +9,7 @@
 #include "database_image.h"
 #include "firmware_images.h"
 #include "server_fixture.h"
+#include "unit_store_files.h"
 
 namespace cli_test {
 namespace {
@@ -132,6 +133,34 @@ TEST_F(FirmwareCommandTest, InstallRestartsTheUnitAndRestoresItsFlash) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Återställer flashminnet..."), lines.end())
       << json.dump();
   EXPECT_EQ(unit.Model().FlashRange(0, static_cast<uint32_t>(original.size())), original);
+}
+
+TEST_F(FirmwareCommandTest, InstallLeavesABackupKeptForGood) {
+  ue::UnitDescription d = firmware_test::SivrekUnit(0);
+  d.restart_absence = 300ms;
+  const std::vector<uint8_t> original = database_image::DatabaseImage().bytes;
+  std::copy(original.begin(), original.end(), d.flash.begin());
+  ue::EmulatedUnit& unit = Plug(d);
+  const std::vector<uint8_t> flash = unit.Flash();
+  const std::vector<uint8_t> eeprom = unit.Eeprom();
+  Offer({"fw.bin"});
+  Serve("sivrek/fw.bin", SivrekFirmware(firmware_test::kSmallProgram, "Sivrek 2.1"));
+  const nlohmann::json json = JsonWithServers({"firmware-install", "0"});
+  ASSERT_EQ(json["ok"], true) << json.dump();
+  const std::string id = json["backup"];
+  const nlohmann::json manifest = ExpectBackupHolds(Store(), id, flash, eeprom);
+  EXPECT_EQ(manifest["kept"], true);
+  EXPECT_EQ(manifest["operation"], "firmware-install");
+  const std::vector<nlohmann::json> history = StoreHistory(Store());
+  ASSERT_EQ(history.size(), 1U);
+  EXPECT_EQ(history[0]["operation"], "firmware-install");
+  EXPECT_EQ(history[0]["before"]["firmware"], "1.9");
+  EXPECT_EQ(history[0]["result"], "written");
+  // The installation changed the EEPROM's build bytes; the restore brings them back too.
+  const Finished restored = RunOnUnit({"restore", id});
+  ASSERT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(unit.Flash(), flash);
+  EXPECT_EQ(unit.Eeprom(), eeprom);
 }
 
 struct OptionCase {

@@ -32,7 +32,7 @@ TEST_F(UpdateCommandTest, SivrekWithBothNewerIsUpdatedAndThenCurrent) {
 
   const Finished text = RunWithServers({"updates"});
   EXPECT_EQ(text.status, 10) << text.err;
-  EXPECT_NE(text.out.find("database: newer: db.bin (Sverige), dated 2025-01-15T13:33:02; "
+  EXPECT_NE(text.out.find("database: newer: db.bin (Sverige), dated 2025-01-15T13:33:02+00:00; "
                           "installed unknown\n"),
             std::string::npos)
       << text.out;
@@ -100,7 +100,7 @@ TEST_F(UpdateCommandTest, UpToDateUnitHasNothingToDo) {
   const Finished text = RunWithServers({"updates"});
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.out,
-            "database: up to date: db.bin (Sverige), dated 2025-01-15T13:33:02; installed on "
+            "database: up to date: db.bin (Sverige), dated 2025-01-15T13:33:02+00:00; installed on "
             "2026-06-01\nfirmware: up to date: 2.4\n");
   const std::vector<uint8_t> flash = Flash();
   const Finished apply = RunWithServers({"update", "--apply"});

@@ -19,6 +19,7 @@
 #include "device/base/little_endian.h"
 #include "device/base/record_bytes.h"
 #include "hex_digits.h"
+#include "host/unit_store.h"
 #include "pages_fixture.h"
 #include "position_images.h"
 #include "sivrek_image.h"
@@ -73,6 +74,29 @@ class DatabasesPageTest : public PagesTest {
     return {};
   }
 };
+
+TEST_F(DatabasesPageTest, InstallationKeepsAVerifiedBackupOfTheWholeUnitFirst) {
+  const std::vector<uint8_t> flash = unit_->Flash();
+  const std::vector<uint8_t> eeprom = unit_->Eeprom();
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  ClickAndWait(kPage, QStringLiteral("Installera"));
+  ASSERT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Databasen är installerad: Sverige, 2 egna positioner behölls.");
+  const std::vector<host::KnownUnit> units = host::ListKnownUnits(Store());
+  ASSERT_EQ(units.size(), 1U);
+  EXPECT_EQ(units[0].record["installed_database"]["name"], "Sverige");
+  ASSERT_FALSE(units[0].latest_images.empty());
+  // Read through the store, each file checked against its SHA-256.
+  const host::BackupImages backup =
+      host::ReadBackupImages(Store(), units[0].key, units[0].latest_images);
+  EXPECT_EQ(backup.manifest["operation"], "database-install");
+  EXPECT_EQ(backup.flash, flash);
+  EXPECT_EQ(backup.eeprom, eeprom);
+  EXPECT_NE(unit_->Flash(), flash);
+  EXPECT_NE(window_->Memo().toPlainText().toStdString().find(
+                "Säkerhetskopia " + units[0].latest_images + " togs och kontrollerades."),
+            std::string::npos);
+}
 
 TEST_F(DatabasesPageTest, ListsTheOfferedDatabaseAndItsCamerasPerCountry) {
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasen installerades")), "Ingen uppgift i enheten");

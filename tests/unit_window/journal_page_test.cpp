@@ -256,9 +256,9 @@ TEST_F(JournalPageTest, DeleteAsksFirstAndEmptiesTheJournal) {
   ASSERT_TRUE(ShowPage(QStringLiteral("Körjournal")));
   QString asked;
   bool answer = false;
-  unit_window::WindowDialogs().confirm = [&](QWidget*, const QString& question) {
+  unit_window::WindowDialogs().confirm_write = [&](QWidget*, const QString& question) {
     asked = question;
-    return answer;
+    return answer ? std::optional<bool>(true) : std::nullopt;
   };
   Click(QStringLiteral("Töm körjournalen"));
   EXPECT_FALSE(asked.isEmpty());

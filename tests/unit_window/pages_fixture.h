@@ -45,6 +45,11 @@ class PagesTest : public UnitWindowTest {
       questions_.push_back(question.toStdString());
       return answer;
     };
+    // Writes are confirmed with the backup box as it starts, ticked.
+    unit_window::WindowDialogs().confirm_write = [this, answer](QWidget*, const QString& question) {
+      questions_.push_back(question.toStdString());
+      return answer ? std::optional<bool>(true) : std::nullopt;
+    };
   }
 
   // Plugs the unit, opens the window, waits for the connection and gives the device object the

@@ -16,9 +16,11 @@
 #include "display_text.h"
 #include "host/installation_positions.h"
 #include "host/reserved_slots.h"
+#include "host/text_format.h"
 #include "memo_capture.h"
 #include "operation_runner.h"
 #include "page_controls.h"
+#include "unit_writes.h"
 
 namespace unit_window {
 namespace {
@@ -336,7 +338,7 @@ void DatabasesPage::ShowCountries() {
       });
 }
 
-bool DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
+std::optional<bool> DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
   QString question =
       QStringLiteral("Installera %1 i enheten?\n\nDatabasen i enheten skrivs över")
           .arg(Text(unit_.DatabaseList[static_cast<std::size_t>(index)].Description));
@@ -348,7 +350,7 @@ bool DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
   }
   question += QStringLiteral(
       ".\n\nDra inte ur enheten och koppla inte från den förrän installationen är klar.");
-  return WindowDialogs().confirm(this, question);
+  return WindowDialogs().confirm_write(this, question);
 }
 
 void DatabasesPage::Install() {
@@ -358,7 +360,8 @@ void DatabasesPage::Install() {
     return;
   }
   const uint16_t reserve = TakesReserve() ? static_cast<uint16_t>(reserve_->value()) : 0;
-  if (!ConfirmInstall(index, reserve) || runner_.Busy()) return;
+  const std::optional<bool> backup = ConfirmInstall(index, reserve);
+  if (!backup || runner_.Busy()) return;
   TPathvaneSivrek& d = unit_;
   auto outcome = std::make_shared<Outcome>();
   auto areas = std::make_shared<Outcome>();
@@ -367,7 +370,7 @@ void DatabasesPage::Install() {
   result_->clear();
   areas_->clear();
   runner_.Run(
-      [&d, index, reserve, outcome, areas] {
+      [&d, index, reserve, outcome, areas, backup_first = *backup] {
         d.ErrorString.clear();
         // The positions are read before the download: afterwards the device object's flash
         // map is the new image's, which the installation builds on.
@@ -401,10 +404,25 @@ void DatabasesPage::Install() {
           return;
         }
         if (stopped()) return;
-        d.ErrorString.clear();
-        outcome->installing = true;
-        outcome->sivrek = d.IsSivrek;
-        if (!d.InstallDatabase(index, keep, reserve)) {
+        const DatabaseListStruct& entry = d.DatabaseList[static_cast<std::size_t>(index)];
+        host::UnitWriteRequest request;
+        request.operation = "database-install";
+        request.detail = entry.Description;
+        request.scope = host::DatabaseInstallScope(d);
+        request.bytes = entry.TopAddress;
+        request.database =
+            host::InstalledDatabase{entry.Description, host::IsoLocalWithOffset(entry.FileDate)};
+        const host::UnitWriteResult written =
+            RunWindowWrite(d, request, backup_first, [&d, index, keep, reserve, outcome] {
+              outcome->installing = true;
+              outcome->sivrek = d.IsSivrek;
+              return d.InstallDatabase(index, keep, reserve);
+            });
+        if (written.refused) {
+          outcome->text = SwedishStoreText(*written.problem);
+          return;
+        }
+        if (!written.written) {
           if (d.Cancelled) {
             // How far it came is told by the memo, read on the main thread.
             outcome->cancelled_installing = true;

@@ -49,7 +49,8 @@ class DatabasesPage : public UnitPage {
   int Chosen() const;
   // Whether the unit takes reserved slots (a Sivrek unit with speed cameras).
   bool TakesReserve() const;
-  bool ConfirmInstall(int32_t index, uint16_t reserve);
+  // Nothing when the user says no; else whether to back the unit up first.
+  std::optional<bool> ConfirmInstall(int32_t index, uint16_t reserve);
   // What the check of the installed areas found, with a warning for a unit whose last
   // installation stopped during the programming.
   QString AreasText(const Outcome& outcome) const;

@@ -18,6 +18,7 @@
 #include "page_controls.h"
 #include "platform/qt_string_list.h"
 #include "trip_map.h"
+#include "unit_writes.h"
 
 namespace unit_window {
 
@@ -279,23 +280,29 @@ void JournalPage::Export(int format) {
 
 void JournalPage::Delete() {
   if (busy_ || !unit_.IsConnected) return;
-  if (!WindowDialogs().confirm(
-          this, QStringLiteral("Töm körjournalen i enheten? Resorna går inte att hämta "
-                               "efteråt."))) {
-    return;
-  }
-  auto ok = std::make_shared<bool>(false);
+  const std::optional<bool> backup = WindowDialogs().confirm_write(
+      this, QStringLiteral("Töm körjournalen i enheten? Resorna går inte att hämta "
+                           "efteråt."));
+  if (!backup) return;
+  auto written = std::make_shared<host::UnitWriteResult>();
   TPathvaneSivrek& unit = unit_;
   runner_.Run(
-      [&unit, ok] {
-        unit.ErrorString.clear();
-        *ok = unit.DeleteTripbookData();
+      [&unit, written, backup_first = *backup] {
+        host::UnitWriteRequest request;
+        request.operation = "journal-delete";
+        request.scope = host::JournalDeleteScope(unit);
+        request.bytes = unit.eepromsize;
+        *written = RunWindowWrite(unit, request, backup_first,
+                                  [&unit] { return unit.DeleteTripbookData(); });
       },
-      [this, ok] {
-        QString text = *ok ? QStringLiteral("Körjournalen är tömd")
-                           : QStringLiteral("Körjournalen kunde inte tömmas");
-        if (!*ok && !unit_.ErrorString.empty()) {
-          text += QStringLiteral(": ") + QString::fromStdString(unit_.ErrorString);
+      [this, written] {
+        const bool ok = written->written;
+        QString text = ok ? QStringLiteral("Körjournalen är tömd")
+                          : QStringLiteral("Körjournalen kunde inte tömmas");
+        if (written->refused) {
+          text = SwedishStoreText(*written->problem);
+        } else if (!ok && !written->ErrorString.empty()) {
+          text += QStringLiteral(": ") + QString::fromStdString(written->ErrorString);
         }
         Clear();
         outcome_->setText(text);

@@ -1,5 +1,6 @@
 #include "unit_pages.h"
 
+#include "backups_page.h"
 #include "databases_page.h"
 #include "firmware_page.h"
 #include "journal_page.h"
@@ -15,7 +16,7 @@ std::vector<UnitPage*> MakeUnitPages(TPathvaneSivrek& unit, OperationRunner& run
   return {new OverviewPage(unit, runner, parent),  new JournalPage(unit, runner, parent),
           new DatabasesPage(unit, runner, parent), new FirmwarePage(unit, runner, parent),
           new PositionsPage(unit, runner, parent), new MemoryPage(unit, runner, parent),
-          new UnitInfoPage(unit, runner, parent)};
+          new UnitInfoPage(unit, runner, parent),  new BackupsPage(unit, runner, parent)};
 }
 
 }  // namespace unit_window

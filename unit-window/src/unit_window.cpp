@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "backups_page.h"
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
@@ -26,6 +27,7 @@
 #include "port_problem_text.h"
 #include "service/net_http_client.h"
 #include "unit_pages.h"
+#include "unit_writes.h"
 #include "update_notice.h"
 #include "usage_text.h"
 
@@ -65,6 +67,12 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   for (UnitPage* page : pages_) {
     NameControl(page, page->Title());
     tabs_->addTab(page, page->Title());
+    if (auto* backups = qobject_cast<BackupsPage*>(page)) {
+      connect(backups, &BackupsPage::OpenImagesRequested, this,
+              [this](const host::OfflineUnitOptions& offline) {
+                if (!runner_->Busy() && !connected_) OpenImages(offline);
+              });
+    }
     if (auto* firmware = qobject_cast<FirmwarePage*>(page)) {
       // Queued: the installation's operation has ended before identification runs.
       connect(firmware, &FirmwarePage::UnitRestarted, this, &UnitWindow::Reidentify,
@@ -145,6 +153,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   connect(recording_, &SessionRecording::Report, this, &UnitWindow::Report);
   connect(&watch_, &QTimer::timeout, this, &UnitWindow::Watch);
 
+  if (!options_.data_dir.empty()) WindowDataDirectory() = options_.data_dir;
   ShowNoUnit();
   if (host::DescribesUnit(options_.offline)) {
     // Images named on the command line are opened as the dialog opens them; a refusal ends
@@ -373,9 +382,9 @@ void UnitWindow::UpdateActions() {
   for (int i = 0; i < tabs_->count(); ++i) {
     const auto k = static_cast<std::size_t>(i);
     // Without a unit the pages the last one had stay readable (a failure shown there among
-    // it); their actions are disabled by the pages themselves.
+    // it); their actions are disabled by the pages themselves. Some pages serve without one.
     if (HasUnit()) shown_[k] = pages_[k]->Applies();
-    tabs_->setTabEnabled(i, shown_[k]);
+    tabs_->setTabEnabled(i, shown_[k] || (!HasUnit() && pages_[k]->WithoutUnit()));
   }
 }
 
