@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "command.h"
@@ -12,6 +13,7 @@
 #include "host/unit_store.h"
 #include "interrupts.h"
 #include "session.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -34,6 +36,22 @@ void AddGlobalOptions(CLI::App& app, cli::GlobalOptions& options) {
                "changes (the history says so)");
   host::AddOfflineOptions(app, options.offline);
   host::AddServerOptions(app, options.connection);
+}
+
+// CLI11's answer to --help or --version, or its refusal; help and the version are standard
+// output as a command's is.
+int ExitFromParser(CLI::App& app, const CLI::Error& e) {
+  // Through stdio, whose flush at the end says why standard output failed.
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = app.exit(e, out, err);
+  cli::WriteStandardOutput(out.str());
+  std::fputs(err.str().c_str(), stderr);
+  if (status != cli::kExitOk) return status;
+  const std::string problem = cli::CloseStandardOutput();
+  if (problem.empty()) return status;
+  std::fprintf(stderr, "tripbook-unit: %s\n", problem.c_str());
+  return cli::kExitFailed;
 }
 
 }  // namespace
@@ -65,11 +83,11 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return ExitFromParser(app, e);
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return ExitFromParser(app, e);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);
+    if (e.get_exit_code() == 0) return ExitFromParser(app, e);
     const std::vector<std::string> left = app.remaining();
     if (app.get_subcommands().empty() && !left.empty()) {
       std::fprintf(stderr, "tripbook-unit: unknown command \"%s\" (see tripbook-unit --help)\n",
@@ -88,10 +106,12 @@ int main(int argc, char** argv) {
 
   cli::CatchInterrupts();
   cli::Session session(options);
+  int status = cli::kExitOk;
   try {
     selected->Run(session);
+    session.Close();
     session.Finish();
-    return selected->ExitStatus();
+    status = selected->ExitStatus();
   } catch (const cli::UsageError& e) {
     const std::string line = session.FailureLine(e.what());
     std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), line.c_str());
@@ -105,4 +125,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), line.c_str());
     return cli::kExitFailed;
   }
+  if (const std::string problem = cli::CloseStandardOutput(); !problem.empty()) {
+    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), problem.c_str());
+    return cli::kExitFailed;
+  }
+  return status;
 }

@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "host/device_text.h"
 #include "interrupts.h"
+#include "standard_output.h"
 
 namespace cli {
 namespace {
@@ -50,7 +51,7 @@ Session::~Session() {
 void Session::Print(const std::string& line) {
   if (Json()) return;
   stderr_line_.EndBar();
-  std::fprintf(stdout, "%s\n", line.c_str());
+  WriteStandardOutput(line + "\n");
 }
 
 void Session::PrintFields(const nlohmann::ordered_json& fields) {
@@ -148,6 +149,13 @@ void Session::Fail(const std::string& fallback) const {
       device_->ErrorString.empty() ? fallback : host::EnglishDeviceText(device_->ErrorString));
 }
 
+void Session::Close() {
+  // The port's last events (its close) belong in the trace.
+  device_.reset();
+  ui_.PumpMain();
+  EndSessionTrace(std::move(trace_), options_);
+}
+
 void Session::Finish() {
   ui_.PumpMain();
   memo_.FlushHeld();
@@ -156,8 +164,8 @@ void Session::Finish() {
     result_["backup"] =
         backup_id_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(backup_id_);
   }
-  if (Json()) std::fprintf(stdout, "%s\n", result_.dump(2).c_str());
-  std::fflush(stdout);
+  if (Json()) WriteStandardOutput(result_.dump(2) + "\n");
+  FlushStandardOutput();
 }
 
 }  // namespace cli

@@ -92,6 +92,10 @@ class Session {
   // about the failure folded in (MemoLines::FailureLine).
   std::string FailureLine(const std::string& message) { return memo_.FailureLine(message); }
 
+  // Disconnects the unit and ends the --trace file; throws CommandFailure when the trace is not
+  // whole. The device object is gone afterwards.
+  void Close();
+
   // Writes the JSON object (JSON mode) and ends the progress line.
   void Finish();
 

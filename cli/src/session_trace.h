@@ -12,5 +12,7 @@ struct GlobalOptions;
 // The --trace file with its header, handed to the serial port; nothing without --trace.
 // Throws CommandFailure when the file cannot be written.
 std::unique_ptr<SessionTraceFile> StartSessionTrace(const GlobalOptions& options);
+// Takes the trace off the port and closes it; throws CommandFailure when it is not whole.
+void EndSessionTrace(std::unique_ptr<SessionTraceFile> trace, const GlobalOptions& options);
 
 }  // namespace cli

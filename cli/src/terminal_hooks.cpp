@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "standard_output.h"
+
 namespace cli {
 
 namespace {
@@ -49,7 +51,7 @@ std::string MemoLines::FailureLine(const std::string& message) {
 
 void MemoLines::Print(const std::string& text) {
   if (to_stdout_) {
-    std::fprintf(stdout, "%s\n", text.c_str());
+    WriteStandardOutput(text + "\n");
     return;
   }
   if (!to_terminal_) return;
@@ -59,7 +61,16 @@ void MemoLines::Print(const std::string& text) {
 
 void StatusLines::Add(const std::string& text) {
   lines.push_back(text);
-  if (print_) std::fprintf(to_stderr_ ? stderr : stdout, "%s\n", text.c_str());
+  if (!print_) return;
+  if (to_stderr_) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  } else {
+    WriteStandardOutput(text + "\n");
+  }
+}
+
+void StatusLines::EndUpdate() {
+  FlushStandardOutput();
 }
 
 void TerminalBar::SetValue(double value) {

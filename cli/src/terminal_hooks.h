@@ -51,7 +51,7 @@ class StatusLines : public platform::StringList {
   explicit StatusLines(bool print) : print_(print) {}
   void Add(const std::string& text) override;
   void BeginUpdate() override {}
-  void EndUpdate() override { std::fflush(stdout); }
+  void EndUpdate() override;
   // Status lines next to output that must stay clean (CSV, GPX) go to standard error.
   void SendToStderr(bool to_stderr) { to_stderr_ = to_stderr; }
   std::vector<std::string> lines;

@@ -1,15 +1,13 @@
 #include "host/export_result.h"
 
-#include "host/errors.h"
-#include "host/parsing.h"
+#include "platform/whole_file.h"
 
 namespace host {
 
 ExportResult WriteTextFile(const std::string& path, const std::string& text) {
-  try {
-    WriteFileBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  } catch (const Failure& e) {
-    return {false, e.what()};
+  if (const int error = platform::WriteWholeFile(path, text); error != 0) {
+    FileProblem problem = WriteProblem(path, error);
+    return {false, EnglishFileText(problem), std::move(problem)};
   }
   return {};
 }

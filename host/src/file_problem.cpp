@@ -4,6 +4,12 @@
 
 namespace host {
 
+FileProblem WriteProblem(const std::string& file, int error) {
+  FileProblem problem(FileProblem::Kind::kCannotWrite, file);
+  problem.error = error;
+  return problem;
+}
+
 std::string EnglishFileText(const FileProblem& p) {
   using Kind = FileProblem::Kind;
   switch (p.kind) {
@@ -28,6 +34,8 @@ std::string EnglishFileText(const FileProblem& p) {
     case Kind::kEepromImageSize:
       return p.file + " has " + std::to_string(p.size) + " bytes; this unit's EEPROM has " +
              std::to_string(p.unit_size);
+    case Kind::kCannotWrite:
+      return "cannot write " + p.file + ": " + std::strerror(p.error);
   }
   return "cannot use " + p.file;
 }

@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "host/errors.h"
+#include "platform/whole_file.h"
 
 namespace host {
 
@@ -133,11 +132,9 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, std::size_t largest)
 }
 
 void WriteFileBytes(const std::string& path, const uint8_t* data, std::size_t size) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) throw Failure("cannot write " + path + ": " + std::strerror(errno));
-  // An empty file is written without touching `data`, which may then be null.
-  const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-  if (std::fclose(out) != 0 || !written) throw Failure("cannot write " + path);
+  if (const int error = platform::WriteWholeFile(path, data, size); error != 0) {
+    throw Failure(WriteProblem(path, error));
+  }
 }
 
 std::string Hex(uint32_t value, int digits) {

@@ -1,6 +1,7 @@
 #include "host/positions_export.h"
 
 #include <pugixml.hpp>
+#include <sstream>
 
 namespace host {
 
@@ -23,10 +24,12 @@ nlohmann::ordered_json PositionJson(const FileRecord& record) {
           {"text", TPathvaneSivrek::DisplayCam(record)}};
 }
 
-ExportResult WritePositionsKml(TPathvaneSivrek& device, const std::string& path) {
+ExportResult WritePositionsKml(const TPathvaneSivrek& device, const std::string& path) {
   pugi::xml_document xml;
-  if (device.PersonalCamToKML(path, xml)) return {};
-  return {false, device.ErrorString.empty() ? "cannot write " + path : device.ErrorString};
+  device.BuildPersonalCamKML(xml);
+  std::ostringstream text;
+  xml.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+  return WriteTextFile(path, text.str());
 }
 
 }  // namespace host

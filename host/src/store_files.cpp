@@ -1,20 +1,15 @@
 #include "store_files.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <mutex>
 
 #include "host/store_problem.h"
+#include "platform/whole_file.h"
 
 namespace host::store_files {
 namespace {
@@ -22,33 +17,6 @@ namespace {
 [[noreturn]] void Fail(const std::string& path, int error) {
   throw StoreFailure(FileOperationProblem(path, error));
 }
-
-// A file size limit (RLIMIT_FSIZE) would end the process with SIGXFSZ in the middle of a
-// backup; ignored, the write fails with EFBIG and is reported as a full disk.
-void IgnoreFileSizeSignal() {
-  static std::once_flag once;
-  std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
-}
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  // Closes now; the result of close counts (a delayed write error shows there).
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -59,34 +27,11 @@ void MakeFolders(const std::string& path) {
 }
 
 void SyncFolder(const std::string& path) {
-  Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() < 0) Fail(path, errno);
-  if (::fsync(folder.Get()) != 0) Fail(path, errno);
+  if (const int error = platform::SyncFolder(path); error != 0) Fail(path, error);
 }
 
 void WriteFileAtomically(const std::string& path, const uint8_t* bytes, std::size_t size) {
-  IgnoreFileSizeSignal();
-  const std::filesystem::path target(path);
-  const std::string folder = target.parent_path().string();
-  std::string temporary = folder + "/." + target.filename().string() + ".XXXXXX";
-  Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (file.Get() < 0) Fail(path, errno);
-  auto fail_removing = [&temporary](const std::string& name, int error) {
-    ::unlink(temporary.c_str());
-    Fail(name, error);
-  };
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(file.Get(), bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail_removing(path, n < 0 ? errno : ENOSPC);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fchmod(file.Get(), 0644) != 0) fail_removing(path, errno);
-  if (::fsync(file.Get()) != 0) fail_removing(path, errno);
-  if (file.Close() != 0) fail_removing(path, errno);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) fail_removing(path, errno);
-  SyncFolder(folder.empty() ? "." : folder);
+  if (const int error = platform::WriteWholeFile(path, bytes, size); error != 0) Fail(path, error);
 }
 
 void WriteFileAtomically(const std::string& path, const std::string& text) {

@@ -1,6 +1,7 @@
-// The store's file operations: every file is written whole to a temporary file in its folder,
-// flushed to the disk, renamed over the old one and the folder flushed, so that a crash or a
-// full disk leaves the old file or the new one, never half of one. Failures throw StoreFailure.
+// The store's file operations: every file is written whole (platform/whole_file.h: a temporary
+// file in its folder, flushed to the disk, renamed over the old one and the folder flushed), so
+// that a crash or a full disk leaves the old file or the new one, never half of one. Failures
+// throw StoreFailure.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <string>
@@ -69,7 +70,10 @@ TEST_F(PositionsExportTest, KmlToAMissingFolderSaysSo) {
   const std::string file = File("missing/positions.kml");
   const host::ExportResult written = host::WritePositionsKml(*device_, file);
   EXPECT_FALSE(written);
-  EXPECT_EQ(written.error, "Kan inte spara filen " + file);
+  EXPECT_EQ(written.error, "cannot write " + file + ": No such file or directory");
+  ASSERT_TRUE(written.problem.has_value());
+  EXPECT_EQ(written.problem->kind, host::FileProblem::Kind::kCannotWrite);
+  EXPECT_EQ(written.problem->error, ENOENT);
 }
 
 TEST_F(PositionsExportTest, JsonValuesOfThePositions) {

@@ -127,7 +127,9 @@ TEST(TraceRecording, UnwritableTraceFileEndsTheCommandWithOneLine) {
   const cli_test::Finished run = cli_test::RunTripbookUnit(
       {"--port", unit.Path(), "--trace", "/nonexistent-folder/x.trace", "identify"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("--trace: /nonexistent-folder/x.trace: "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err,
+            "tripbook-unit identify: --trace: cannot write /nonexistent-folder/x.trace: No such "
+            "file or directory\n");
   EXPECT_EQ(cli_test::LineCount(run.err), 1) << run.err;
 }
 

@@ -2,6 +2,7 @@
 // them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -95,6 +96,21 @@ inline void PutPathvaneConfig(std::vector<uint8_t>& flash, uint16_t max_pos,
   PutLeU16(&flash[0], max_pos);
   flash[5] = memory_type;
   flash[12] = 0;  // FlashLayoutVersion
+}
+
+// A Sivrek unit with one camera and one personal position (Stockholm) from 0x400, so that each
+// export of its positions has bytes.
+inline tools::unit_emulator::UnitDescription SivrekUnitWithOnePosition() {
+  namespace ue = tools::unit_emulator;
+  constexpr uint32_t kStart = 0x400;
+  ue::UnitDescription d = ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {}, 1, 9);
+  SivrekImage image(0x2000, 0xFF);
+  image.Area(FlashAreaType::Cam, kStart, kStart + 30 * 10 - 1, 1);
+  PutCamerasAndPositions(image.bytes, kStart, CameraRow(1, 57.7f, 11.9f, 0, 0.01f),
+                         {Kamera{59.33f, 18.07f, 50, 12}});
+  std::copy(image.bytes.begin(), image.bytes.end(), d.flash.begin());
+  d.eeprom = SivrekEeprom(1);
+  return d;
 }
 
 }  // namespace position_images

@@ -7,7 +7,7 @@ namespace {
 
 // The C library words its reasons after the process locale, not after the window: the usual
 // ones get the window's own words, the rest their number.
-std::string OpenErrorText(int error) {
+std::string ErrorText(int error) {
   switch (error) {
     case ENOENT:
       return "filen finns inte";
@@ -22,6 +22,15 @@ std::string OpenErrorText(int error) {
       return "för många symboliska länkar";
     case EIO:
       return "in- eller utmatningsfel";
+    case ENOSPC:
+    case EDQUOT:
+      return "disken är full";
+    case EFBIG:
+      return "filen blir för stor";
+    case EROFS:
+      return "disken är skrivskyddad";
+    case EISDIR:
+      return "det är en mapp";
     default:
       return "felkod " + std::to_string(error);
   }
@@ -37,7 +46,7 @@ std::string SwedishFileText(const host::FileProblem& p) {
     case Kind::kNotRegularFile:
       return p.file + " kan inte läsas: det är ingen vanlig fil";
     case Kind::kCannotOpen:
-      return p.file + " kan inte läsas: " + OpenErrorText(p.error);
+      return p.file + " kan inte läsas: " + ErrorText(p.error);
     case Kind::kReadFailed:
       return p.file + " kunde inte läsas till slut";
     case Kind::kTooLarge:
@@ -53,6 +62,8 @@ std::string SwedishFileText(const host::FileProblem& p) {
     case Kind::kEepromImageSize:
       return p.file + " har " + std::to_string(p.size) + " byte; enhetens EEPROM-minne har " +
              std::to_string(p.unit_size);
+    case Kind::kCannotWrite:
+      return p.file + " kan inte skrivas: " + ErrorText(p.error);
   }
   return p.file + " godtas inte";
 }

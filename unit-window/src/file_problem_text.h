@@ -1,5 +1,5 @@
 // The window's words for a file the host library would not take (an image that cannot be read
-// or does not fit the unit), in Swedish.
+// or does not fit the unit, an export that cannot be written), in Swedish.
 #pragma once
 
 #include <string>

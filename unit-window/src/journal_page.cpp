@@ -12,6 +12,7 @@
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
 #include "display_text.h"
+#include "file_problem_text.h"
 #include "host/journal_export.h"
 #include "operation_runner.h"
 #include "page_controls.h"
@@ -268,9 +269,11 @@ void JournalPage::Export(int format) {
       kind.format == host::JournalFormat::kGpx
           ? host::WriteTextFile(file, host::JournalGpx(records.trips, "TripbookUnit"))
           : host::WriteJournal(file, records, kind.format);
-  const QString text = written ? QStringLiteral("Körjournalen sparad i %1").arg(path)
-                               : QStringLiteral("Körjournalen kunde inte sparas: %1")
-                                     .arg(QString::fromStdString(written.error));
+  const QString text =
+      written ? QStringLiteral("Körjournalen sparad i %1").arg(path)
+              : QStringLiteral("Körjournalen kunde inte sparas: %1")
+                    .arg(QString::fromStdString(written.problem ? SwedishFileText(*written.problem)
+                                                                : written.error));
   outcome_->setText(text);
   unit_.ShowMemo(text.toStdString());
 }

@@ -11,6 +11,7 @@
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
 #include "display_text.h"
+#include "file_problem_text.h"
 #include "host/positions_export.h"
 #include "operation_runner.h"
 #include "page_controls.h"
@@ -173,22 +174,18 @@ void PositionsPage::ExportKml() {
   result_->clear();
   runner_.Run(
       [&d, outcome, path] {
-        d.ErrorString.clear();
-        outcome->ok = host::WritePositionsKml(d, path).ok;
-        // The library's own reason; the host's fallback line is for the command line.
-        outcome->error = d.ErrorString;
+        const host::ExportResult written = host::WritePositionsKml(d, path);
+        outcome->ok = written.ok;
+        if (written.problem) outcome->error = SwedishFileText(*written.problem);
       },
       [this, outcome, file] {
         if (outcome->ok) {
           result_->setText(QStringLiteral("Exporterat till ") + file);
           return;
         }
-        QString text = QStringLiteral("Kunde inte skriva ") + file;
-        if (!outcome->error.empty()) {
-          text +=
-              QStringLiteral(" (") + QString::fromStdString(outcome->error) + QStringLiteral(")");
-        }
-        result_->setText(text);
+        // The reason names the file.
+        result_->setText(outcome->error.empty() ? QStringLiteral("Kunde inte skriva ") + file
+                                                : QString::fromStdString(outcome->error));
       });
 }
 

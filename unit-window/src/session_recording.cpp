@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/link/norcom.h"
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
+#include "file_problem_text.h"
+#include "host/errors.h"
 #include "host/session_trace.h"
 
 namespace unit_window {
@@ -49,15 +52,15 @@ bool SessionRecording::Start() {
   for (const QString& argument : QCoreApplication::arguments()) {
     arguments.push_back(argument.toStdString());
   }
-  std::string error;
-  trace_ =
-      host::StartSessionTrace(path.toStdString(), "TripbookUnit " TBF_VERSION, arguments, error);
-  if (!trace_) {
+  try {
+    trace_ = host::StartSessionTrace(path.toStdString(), "TripbookUnit " TBF_VERSION, arguments);
+  } catch (const host::Failure& failure) {
     emit Report(QStringLiteral("Inspelningen kunde inte startas: ") +
-                QString::fromStdString(error));
+                QString::fromStdString(FailureText(failure)));
     UpdateActions();
     return false;
   }
+  path_ = path.toStdString();
   if (unit_.IsConnected) UnitIdentified();
   emit Report(QStringLiteral("Sessionen spelas in till ") + path);
   UpdateActions();
@@ -66,11 +69,15 @@ bool SessionRecording::Start() {
 
 void SessionRecording::Stop() {
   if (busy_ || !trace_) return;
-  Norcom()->SetTrace(nullptr);
-  const bool failed = trace_->WriteFailed();
-  trace_.reset();
-  emit Report(failed ? QStringLiteral("Inspelningen avslutad; alla rader kunde inte skrivas")
-                     : QStringLiteral("Inspelningen avslutad"));
+  QString text = QStringLiteral("Inspelningen avslutad");
+  try {
+    host::EndSessionTrace(std::move(trace_), path_);
+  } catch (const host::Failure& failure) {
+    // The trace ends with the last line that could be written.
+    text += QStringLiteral(", men spåret är inte helt: ") +
+            QString::fromStdString(FailureText(failure));
+  }
+  emit Report(text);
   UpdateActions();
 }
 

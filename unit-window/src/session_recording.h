@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <string>
 
 class SessionTraceFile;
 class TPathvaneSivrek;
@@ -46,6 +47,7 @@ class SessionRecording : public QObject {
   QMainWindow& window_;
   TPathvaneSivrek& unit_;
   std::unique_ptr<SessionTraceFile> trace_;
+  std::string path_;  // the file trace_ writes
   QAction* start_ = nullptr;
   QAction* stop_ = nullptr;
   bool busy_ = false;

@@ -1,6 +1,5 @@
 // journal: downloads the journal and shows its trips as a table, CSV, GPX or JSON.
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "host/journal_export.h"
 #include "host/text_format.h"
 #include "session.h"
+#include "standard_output.h"
 
 namespace cli {
 namespace {
@@ -54,9 +54,9 @@ class JournalCommand : public Command {
     if (result < 0)
       session.Fail("the journal could not be read (code " + std::to_string(result) + ")");
     if (json && !session.Json()) {
-      std::fputs((r.dump(2) + "\n").c_str(), stdout);
+      WriteStandardOutput(r.dump(2) + "\n");
     } else if (format_ == "gpx") {
-      std::fputs(host::JournalGpx(accepted).c_str(), stdout);
+      WriteStandardOutput(host::JournalGpx(accepted));
     } else if (format_ == "csv") {
       const std::string csv = host::JournalCsv(accepted);
       // Every line of the text ends with a newline.

@@ -65,12 +65,9 @@ class PositionsCommand : public Command {
 
  private:
   void WriteKml(Session& session) const {
-    TPathvaneSivrek& d = session.Device();
-    const std::string file = kml_file_;
-    if (!session.Run([&d, &file] { return host::WritePositionsKml(d, file).ok; })) {
-      session.Fail("cannot write " + file);
-    }
-    session.Print("KML written to " + file);
+    const host::ExportResult written = host::WritePositionsKml(session.Device(), kml_file_);
+    if (!written) throw CommandFailure(written.error);
+    session.Print("KML written to " + kml_file_);
   }
   void WriteStream(Session& session) const {
     TPathvaneSivrek& d = session.Device();

@@ -535,10 +535,12 @@ class TPathvaneSivrek {
   // A new stream (the caller's) with the 330 raw bytes of every list entry in use, positioned
   // at 0; true when at least one was written. False without a stream for an empty list.
   bool PersonalCamToStream(std::unique_ptr<platform::MemoryStream>& Stream);
-  // Builds the list as a KML 2.0 document in xml and saves it as Filename (UTF-8); the
-  // document is emptied afterwards. False with a text in ErrorString when the file cannot be
-  // written.
+  // Builds the list as a KML 2.0 document in xml and saves it as Filename (UTF-8) whole
+  // (platform/whole_file.h); the document is emptied afterwards. False with a text in
+  // ErrorString when the file cannot be written, and then an earlier file is as it was.
   bool PersonalCamToKML(const std::string& Filename, pugi::xml_document& xml);
+  // The KML 2.0 document of the first NumPC list entries, in xml (emptied first).
+  void BuildPersonalCamKML(pugi::xml_document& xml) const;
   // --- End of the personal positions block.
 
   // --- Database installation (database_install*.cpp, database_info.cpp). Begin of the

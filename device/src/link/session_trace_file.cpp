@@ -1,5 +1,8 @@
 #include "device/link/session_trace_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -9,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/timing.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -72,38 +76,43 @@ bool PlainArgument(const std::string& arg) {
 std::unique_ptr<SessionTraceFile> SessionTraceFile::Create(const std::string& path,
                                                            const std::string& program,
                                                            const std::string& command_line,
-                                                           std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    error = path + ": " + std::strerror(errno);
+                                                           int& error) {
+  platform::ReportFileSizeLimitAsError();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    error = errno;
     return nullptr;
   }
-  // Unbuffered: each line goes out in one write call, so a process killed at any moment
-  // leaves whole lines behind.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  std::unique_ptr<SessionTraceFile> trace(new SessionTraceFile(file, platform::MonotonicUs()));
+  std::unique_ptr<SessionTraceFile> trace(new SessionTraceFile(fd, platform::MonotonicUs()));
   std::string first = kFormatLine;
   trace->WriteLine(first);
   trace->Note("program", program);
   trace->Note("date", UtcNowText());
   trace->Note("command", command_line);
-  if (trace->WriteFailed()) {
-    error = path + ": the header could not be written";
-    return nullptr;
-  }
+  error = trace->WriteError();
+  if (error != 0) return nullptr;
   return trace;
 }
 
-SessionTraceFile::SessionTraceFile(std::FILE* file, int64_t origin_us)
-    : file_(file), origin_us_(origin_us) {}
+SessionTraceFile::SessionTraceFile(int fd, int64_t origin_us) : fd_(fd), origin_us_(origin_us) {}
 
 SessionTraceFile::~SessionTraceFile() {
-  std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
-bool SessionTraceFile::WriteFailed() const {
+int SessionTraceFile::WriteError() const {
   std::lock_guard lock(mutex_);
-  return failed_;
+  return error_;
+}
+
+int SessionTraceFile::Close() {
+  std::lock_guard lock(mutex_);
+  if (fd_ < 0) return error_;
+  // A write the kernel took can still fail on its way to the disk; it shows in the flush.
+  if (error_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL) error_ = errno;
+  if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+  fd_ = -1;
+  return error_;
 }
 
 void SessionTraceFile::Note(const std::string& key, const std::string& value) {
@@ -192,9 +201,23 @@ void SessionTraceFile::Bytes(const char* name, const uint8_t* bytes, std::size_t
 }
 
 void SessionTraceFile::WriteLine(std::string& line) {
+  if (fd_ < 0 || error_ != 0) return;
   // The whole line with its end in one call, straight to the kernel.
   line += '\n';
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) failed_ = true;
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      // The part of the line that went out is taken back: the trace ends with a whole line.
+      // Should that fail too, the error already says the trace is not whole.
+      [[maybe_unused]] const int cut = done > 0 ? ::ftruncate(fd_, whole_) : 0;
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  whole_ += static_cast<off_t>(done);
 }
 
 std::string TraceCommandLine(const std::vector<std::string>& args) {

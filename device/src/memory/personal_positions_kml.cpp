@@ -5,6 +5,7 @@
 // process locale, so no number format of the process is changed while the document is built.
 #include <algorithm>
 #include <pugixml.hpp>
+#include <sstream>
 #include <string>
 
 #include "build_settings.h"
@@ -12,6 +13,7 @@
 #include "device/memory/position_pic32.h"
 #include "device/memory/position_text.h"
 #include "device/pathvane_sivrek.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -55,9 +57,15 @@ void AddPlacemark(pugi::xml_node document, std::size_t number, const FileRecord&
               FormatCoordinate(Pic32ToFloat(position.Latitude)) + ",0");
 }
 
+std::string DocumentText(const pugi::xml_document& xml) {
+  std::ostringstream text;
+  xml.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+  return text.str();
+}
+
 }  // namespace
 
-bool TPathvaneSivrek::PersonalCamToKML(const std::string& Filename, pugi::xml_document& xml) {
+void TPathvaneSivrek::BuildPersonalCamKML(pugi::xml_document& xml) const {
   xml.reset();
   pugi::xml_node declaration = xml.append_child(pugi::node_declaration);
   declaration.append_attribute("version").set_value("1.0");
@@ -73,11 +81,13 @@ bool TPathvaneSivrek::PersonalCamToKML(const std::string& Filename, pugi::xml_do
   const std::size_t count =
       std::min(static_cast<std::size_t>(std::max(NumPC, 0)), PersonalCamList.size());
   for (std::size_t i = 0; i < count; ++i) AddPlacemark(document, i + 1, PersonalCamList[i]);
+}
 
-  const bool saved =
-      xml.save_file(Filename.c_str(), "  ", pugi::format_default, pugi::encoding_utf8);
+bool TPathvaneSivrek::PersonalCamToKML(const std::string& Filename, pugi::xml_document& xml) {
+  BuildPersonalCamKML(xml);
+  const int error = platform::WriteWholeFile(Filename, DocumentText(xml));
   xml.reset();
-  if (!saved) {
+  if (error != 0) {
     ErrorString = "Kan inte spara filen " + Filename;
     return false;
   }

@@ -1,6 +1,6 @@
-// Why a file the user named was not taken, as data: it could not be read, or it does not fit
-// the unit it is to be an image of. Each host says it in its own language (tripbook-unit in
-// English, EnglishFileText); the host library throws it as a Failure.
+// Why a file the user named was not taken, as data: it could not be read, it does not fit the
+// unit it is to be an image of, or it could not be written. Each host says it in its own
+// language (tripbook-unit in English, EnglishFileText); the host library throws it as a Failure.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,8 @@ struct FileProblem {
     kFlashImageSize,    // `file` has `size` bytes: none, or more than the unit's `unit_size`
     kNoEeprom,          // an EEPROM image for a unit without EEPROM
     kEepromImageSize,   // `file` has `size` bytes, not the unit's `unit_size`
+    kCannotWrite,       // `file` could not be written whole: errno `error`; an earlier file
+                        // of that name is as it was
   };
   explicit FileProblem(Kind problem_kind, std::string file_name = {}, std::size_t file_size = 0,
                        std::size_t unit_bytes = 0)
@@ -29,8 +31,11 @@ struct FileProblem {
   std::string file;  // the path as the user gave it
   std::size_t size = 0;
   std::size_t unit_size = 0;  // the unit's flash or EEPROM size, or the file's largest size
-  int error = 0;              // errno of a failed open
+  int error = 0;              // errno of a failed open or write
 };
+
+// The problem of a write of `file` that failed with errno `error`.
+FileProblem WriteProblem(const std::string& file, int error);
 
 // tripbook-unit's line for it.
 std::string EnglishFileText(const FileProblem& problem);

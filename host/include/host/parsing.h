@@ -21,6 +21,8 @@ std::size_t CheckedFileSize(const std::string& path);
 // The whole file, when CheckedFileSize finds it no larger than `largest`; a larger one is a
 // Failure (kTooLarge) before anything is read.
 std::vector<uint8_t> ReadFileBytes(const std::string& path, std::size_t largest);
+// Writes the file whole (platform/whole_file.h); a Failure with a FileProblem when it cannot,
+// and then an earlier file at `path` is as it was.
 void WriteFileBytes(const std::string& path, const uint8_t* data, std::size_t size);
 
 // "0x04D8"-style upper-case hexadecimal with a fixed number of digits, without prefix.

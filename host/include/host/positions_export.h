@@ -15,8 +15,8 @@ std::string CountryText(const FileRecord& record);
 // lat and lon (null when not a number), speed, bearing, flags, country and DisplayCam's text.
 nlohmann::ordered_json PositionJson(const FileRecord& record);
 
-// The device's PersonalCamList as a KML 2.0 file at `path` (PersonalCamToKML). The device
-// reports through its hooks: call it where the host runs device operations (RunAsync).
-ExportResult WritePositionsKml(TPathvaneSivrek& device, const std::string& path);
+// The device's PersonalCamList as a KML 2.0 file at `path`, the document of PersonalCamToKML,
+// written whole; why not, as a FileProblem.
+ExportResult WritePositionsKml(const TPathvaneSivrek& device, const std::string& path);
 
 }  // namespace host
