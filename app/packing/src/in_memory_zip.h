@@ -1,5 +1,6 @@
 // A zip archive that libzip writes straight into one vector, which the
-// caller then takes over without a copy.
+// caller then takes over without a copy. The entries' sources put their
+// bytes into it themselves (see ArchiveTail).
 #pragma once
 
 #include <zip.h>
@@ -23,8 +24,8 @@ class InMemoryZip {
   InMemoryZip(const InMemoryZip&) = delete;
   InMemoryZip& operator=(const InMemoryZip&) = delete;
 
-  // Adds entry `index` of `feed` under `entry_name`. Throws PackingError.
-  void AddEntry(const std::string& entry_name, CompressedEntryFeed& feed, std::size_t index);
+  // Adds file `index` of `feed` under `entry_name`. Throws PackingError.
+  void AddEntry(const std::string& entry_name, PieceFeed& feed, std::size_t index);
 
   // Writes the entries, in the order they were added, and the central
   // directory. Throws PackingError. Call once; may run on another thread
