@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "huge_pages.h"
 #include "packing_error.h"
 
 namespace app {
@@ -64,7 +63,6 @@ class InMemoryZip::Target : public ArchiveTail {
         target->writing_.clear();
         target->ahead_ = 0;
         target->writing_.reserve(static_cast<std::size_t>(target->expected_size_));
-        AskForHugePages(target->writing_.data(), target->writing_.capacity());
         target->write_offset_ = 0;
         return 0;
       case ZIP_SOURCE_WRITE:

@@ -18,7 +18,8 @@ class InMemoryZip {
  public:
   // `expected_size`: room reserved up front for the archive, so that it does
   // not move while it grows (reserved room the archive leaves unused is
-  // never touched). Throws PackingError.
+  // never touched). Not in huge pages: taking them from the kernel made a
+  // stored file's read several times slower. Throws PackingError.
   explicit InMemoryZip(uint64_t expected_size);
   ~InMemoryZip();
   InMemoryZip(const InMemoryZip&) = delete;
