@@ -213,13 +213,13 @@ bool Installed(const std::string& program) {
 std::vector<Peer> InstalledPeers() {
   std::vector<Peer> peers;
   const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
-  peers.push_back({"zip -r -6", [quoted](const fs::path& folder, const fs::path& archive,
-                                         unsigned) {
-                     return "cd " + quoted(folder) + " && zip -r -6 -q " + quoted(archive) + " .";
-                   }});
+  peers.push_back(
+      {"zip -r -6", [quoted](const fs::path& folder, const fs::path& archive, unsigned) {
+         return "cd " + quoted(folder) + " && zip -r -6 -q " + quoted(archive) + " .";
+       }});
   if (Installed("pigz")) {
-    peers.push_back({"tar | pigz -6", [quoted](const fs::path& folder, const fs::path& archive,
-                                               unsigned threads) {
+    peers.push_back({"tar | pigz -6",
+                     [quoted](const fs::path& folder, const fs::path& archive, unsigned threads) {
                        return "cd " + quoted(folder) + " && tar -cf - . | pigz -6 -p " +
                               std::to_string(threads) + " > " + quoted(archive);
                      }});
@@ -228,13 +228,13 @@ std::vector<Peer> InstalledPeers() {
   }
   const std::string seven = Installed("7zz") ? "7zz" : Installed("7z") ? "7z" : "";
   if (!seven.empty()) {
-    peers.push_back({"7z a -tzip -mx=5", [quoted, seven](const fs::path& folder,
-                                                         const fs::path& archive,
-                                                         unsigned threads) {
-                       return "cd " + quoted(folder) + " && " + seven +
-                              " a -tzip -mx=5 -mmt=" + std::to_string(threads) +
-                              " -bd -bso0 -bsp0 " + quoted(archive) + " . >/dev/null";
-                     }});
+    peers.push_back(
+        {"7z a -tzip -mx=5",
+         [quoted, seven](const fs::path& folder, const fs::path& archive, unsigned threads) {
+           return "cd " + quoted(folder) + " && " + seven +
+                  " a -tzip -mx=5 -mmt=" + std::to_string(threads) + " -bd -bso0 -bsp0 " +
+                  quoted(archive) + " . >/dev/null";
+         }});
   } else {
     std::printf("7-Zip is not installed (scripts/install-deps.sh installs it): left out\n");
   }
@@ -296,8 +296,8 @@ ShapeResult BenchShape(const fs::path& work, bench::DataFolderShape shape, const
   const std::string label = std::string(bench::ContentName(shape.content)) + " " +
                             std::to_string(shape.total_bytes >> 20) + " MiB";
   std::printf("\n%s data folder: %.1f MiB in %d files; %u threads each\n", label.c_str(),
-              static_cast<double>(data_bytes) / (1 << 20),
-              shape.top_files + shape.backup_files + 1, threads);
+              static_cast<double>(data_bytes) / (1 << 20), shape.top_files + shape.backup_files + 1,
+              threads);
 
   // Contender 0 is ours, then the peers, then (incompressible) the plain read.
   const std::size_t contenders = 1 + peers.size() + (incompressible ? 1 : 0);
@@ -310,8 +310,8 @@ ShapeResult BenchShape(const fs::path& work, bench::DataFolderShape shape, const
       if (c == 0) {
         got[c] = PackOurs(folder, ui);
       } else if (c <= peers.size()) {
-        got[c] = RunPeer(peers[c - 1], folder, work / ("peer" + std::to_string(c) + ".zip"),
-                          threads);
+        got[c] =
+            RunPeer(peers[c - 1], folder, work / ("peer" + std::to_string(c) + ".zip"), threads);
       } else {
         got[c] = ReadIntoOneBuffer(folder);
       }
@@ -341,25 +341,26 @@ ShapeResult BenchShape(const fs::path& work, bench::DataFolderShape shape, const
   const std::vector<Run>& ours = runs[0];
   std::printf("packing: median %.3f s, least %.3f s, cpu %.3f s, archive %llu bytes (%.1f%%)\n",
               MedianOf(ours, &Run::seconds), Least(ours, &Run::seconds),
-              MedianOf(ours, &Run::cpu_seconds),
-              static_cast<unsigned long long>(ours.back().bytes),
+              MedianOf(ours, &Run::cpu_seconds), static_cast<unsigned long long>(ours.back().bytes),
               100.0 * static_cast<double>(ours.back().bytes) / static_cast<double>(data_bytes));
   for (std::size_t p = 0; p < peers.size(); ++p) {
     const std::vector<Run>& peer = runs[p + 1];
-    std::printf("%s: median %.3f s, least %.3f s, cpu %.3f s, archive %llu bytes; "
-                "ours / it: time %.3f, size %.4f\n",
-                peers[p].name.c_str(), MedianOf(peer, &Run::seconds), Least(peer, &Run::seconds),
-                MedianOf(peer, &Run::cpu_seconds),
-                static_cast<unsigned long long>(peer.back().bytes), ratios(p + 1),
-                static_cast<double>(ours.back().bytes) / static_cast<double>(peer.back().bytes));
+    std::printf(
+        "%s: median %.3f s, least %.3f s, cpu %.3f s, archive %llu bytes; "
+        "ours / it: time %.3f, size %.4f\n",
+        peers[p].name.c_str(), MedianOf(peer, &Run::seconds), Least(peer, &Run::seconds),
+        MedianOf(peer, &Run::cpu_seconds), static_cast<unsigned long long>(peer.back().bytes),
+        ratios(p + 1),
+        static_cast<double>(ours.back().bytes) / static_cast<double>(peer.back().bytes));
   }
   const char* name = label.c_str();
   if (incompressible) {
     const double ratio = ratios(contenders - 1);
-    std::printf("[%s] time against one read into one fresh buffer with a CRC (median %.3f s), "
-                "median of per-round ratios: %.3f (target <= %.1f) %s\n",
-                name, MedianOf(runs.back(), &Run::seconds), ratio, kIncompressibleTimeTarget,
-                Verdict(ratio <= kIncompressibleTimeTarget));
+    std::printf(
+        "[%s] time against one read into one fresh buffer with a CRC (median %.3f s), "
+        "median of per-round ratios: %.3f (target <= %.1f) %s\n",
+        name, MedianOf(runs.back(), &Run::seconds), ratio, kIncompressibleTimeTarget,
+        Verdict(ratio <= kIncompressibleTimeTarget));
   } else {
     // The faster of pigz and 7-Zip in each round.
     std::vector<double> fastest;
@@ -371,28 +372,31 @@ ShapeResult BenchShape(const fs::path& work, bench::DataFolderShape shape, const
     }
     if (!fastest.empty()) {
       const double ratio = Median(fastest);
-      std::printf("[%s] time against the faster of pigz and 7-Zip, median of per-round ratios: "
-                  "%.3f (target <= %.1f) %s\n",
-                  name, ratio, kPeerTimeTarget, Verdict(ratio <= kPeerTimeTarget));
+      std::printf(
+          "[%s] time against the faster of pigz and 7-Zip, median of per-round ratios: "
+          "%.3f (target <= %.1f) %s\n",
+          name, ratio, kPeerTimeTarget, Verdict(ratio <= kPeerTimeTarget));
     }
     const double zip_ratio = ratios(1);
-    std::printf("[%s] time against zip -r -6, median of per-round ratios: %.3f (target <= %.1f) "
-                "%s\n",
-                name, zip_ratio, kZipTimeTarget, Verdict(zip_ratio <= kZipTimeTarget));
+    std::printf(
+        "[%s] time against zip -r -6, median of per-round ratios: %.3f (target <= %.1f) "
+        "%s\n",
+        name, zip_ratio, kZipTimeTarget, Verdict(zip_ratio <= kZipTimeTarget));
   }
   const double size_ratio =
       static_cast<double>(ours.back().bytes) / static_cast<double>(runs[1].back().bytes);
   std::printf("[%s] size against zip -r -6: %.4f (target <= %.2f) %s\n", name, size_ratio,
               kSizeTarget, Verdict(size_ratio <= kSizeTarget));
   const double peak = Most(ours, &Run::peak_beyond_archive_mib);
-  std::printf("[%s] peak memory of packing beyond the archive, worst round: %.1f MiB "
-              "(target <= %.0f) %s\n",
-              name, peak, kMemoryTargetMiB, Verdict(peak <= kMemoryTargetMiB));
+  std::printf(
+      "[%s] peak memory of packing beyond the archive, worst round: %.1f MiB "
+      "(target <= %.0f) %s\n",
+      name, peak, kMemoryTargetMiB, Verdict(peak <= kMemoryTargetMiB));
   const double gap = Most(ours, &Run::longest_gap_ms);
-  std::printf("[%s] longest main-thread gap without event handling, worst round: %.1f ms "
-              "(main thread's cpu in it %.2f ms) (target <= %.0f) %s\n",
-              name, gap, Most(ours, &Run::longest_gap_cpu_ms), kGapTargetMs,
-              Verdict(gap <= kGapTargetMs));
+  std::printf(
+      "[%s] longest main-thread gap without event handling, worst round: %.1f ms "
+      "(main thread's cpu in it %.2f ms) (target <= %.0f) %s\n",
+      name, gap, Most(ours, &Run::longest_gap_cpu_ms), kGapTargetMs, Verdict(gap <= kGapTargetMs));
   return {shape.total_bytes >> 20,
           MedianOf(ours, &Run::seconds) / static_cast<double>(shape.total_bytes >> 20)};
 }
