@@ -30,6 +30,8 @@ packages=(
   help2man lintian desktop-file-utils dpkg-dev file man-db util-linux
   # fast whole-buffer Deflate for packing the data folder
   libdeflate-dev
+  # the packing benchmark's peers: parallel gzip and 7-Zip's zip writer on the same files
+  pigz 7zip
 )
 
 missing=()

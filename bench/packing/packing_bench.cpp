@@ -16,6 +16,7 @@
 // then the time per MiB of every size against the best.
 #include <fcntl.h>
 #include <libdeflate.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -148,6 +149,9 @@ struct Run {
 };
 
 Run PackOurs(const fs::path& folder, TimedEventsUi& ui) {
+  // What earlier rounds freed goes back to the system first, so that every
+  // round's peak is what a first press of the button adds.
+  malloc_trim(0);
   const int64_t idle = bench_support::StatusBytes("VmRSS:");
   bench_support::ResetPeak();
   const double cpu_start = CpuSeconds(RUSAGE_SELF);
