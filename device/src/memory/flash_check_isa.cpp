@@ -45,48 +45,70 @@ uint32_t HighestSpeedType(const SivrekFlashRecordStruct& areas) {
 constexpr uint32_t kEntrySlots = 32;
 
 #if defined(__SSE2__)
-bool AnyEntryFault(const uint8_t* entries, uint32_t n, uint32_t highest_speed_type) {
+// The constants are made once per check, not once per point.
+class EntrySlotCheck {
+ public:
+  explicit EntrySlotCheck(uint32_t highest_speed_type)
+      : highest_(
+            _mm_set1_epi16(static_cast<int16_t>(std::min<uint32_t>(highest_speed_type, 32767)))),
+        key_bits_(_mm_set1_epi16(0x7F)),
+        ninth_bit_(_mm_set1_epi16(0x80)),
+        first_slots_(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)),
+        eight_(_mm_set1_epi16(8)) {}
+
   // 16-bit lanes, one entry each: key in bits 0-6, speed type in bit 7 (its
   // ninth bit) and bits 8-15. Speed types are at most 511.
-  const __m128i highest =
-      _mm_set1_epi16(static_cast<int16_t>(std::min<uint32_t>(highest_speed_type, 32767)));
-  const __m128i count = _mm_set1_epi16(static_cast<int16_t>(n));
-  const __m128i key_bits = _mm_set1_epi16(0x7F);
-  const __m128i ninth_bit = _mm_set1_epi16(0x80);
-  __m128i slot = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m128i eight = _mm_set1_epi16(8);
-  __m128i fault = _mm_setzero_si128();
-  for (uint32_t chunk = 0; chunk < kEntrySlots / 8; ++chunk) {
-    const uint8_t* at = entries + 16 * chunk;
-    const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    // The lanes one entry back; for the first slot, header bytes never used.
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - kEntrySize));
-    const __m128i speed_type = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(current, ninth_bit), 1),
-                                            _mm_srli_epi16(current, 8));
-    const __m128i too_high = _mm_cmpgt_epi16(speed_type, highest);
-    const __m128i rising =
-        _mm_cmpgt_epi16(_mm_and_si128(current, key_bits), _mm_and_si128(before, key_bits));
-    const __m128i not_first = _mm_cmpgt_epi16(slot, _mm_setzero_si128());
-    const __m128i out_of_order = _mm_andnot_si128(rising, not_first);
-    const __m128i used = _mm_cmpgt_epi16(count, slot);
-    fault = _mm_or_si128(fault, _mm_and_si128(used, _mm_or_si128(too_high, out_of_order)));
-    slot = _mm_add_epi16(slot, eight);
+  bool AnyFault(const uint8_t* entries, uint32_t n) const {
+    const __m128i count = _mm_set1_epi16(static_cast<int16_t>(n));
+    __m128i slot = first_slots_;
+    __m128i fault = _mm_setzero_si128();
+    for (uint32_t chunk = 0; chunk < kEntrySlots / 8; ++chunk) {
+      const uint8_t* at = entries + 16 * chunk;
+      const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      // The lanes one entry back; for the first slot, header bytes never used.
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - kEntrySize));
+      const __m128i speed_type = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(current, ninth_bit_), 1),
+                                              _mm_srli_epi16(current, 8));
+      const __m128i too_high = _mm_cmpgt_epi16(speed_type, highest_);
+      const __m128i rising =
+          _mm_cmpgt_epi16(_mm_and_si128(current, key_bits_), _mm_and_si128(before, key_bits_));
+      const __m128i not_first = _mm_cmpgt_epi16(slot, _mm_setzero_si128());
+      const __m128i out_of_order = _mm_andnot_si128(rising, not_first);
+      const __m128i used = _mm_cmpgt_epi16(count, slot);
+      fault = _mm_or_si128(fault, _mm_and_si128(used, _mm_or_si128(too_high, out_of_order)));
+      slot = _mm_add_epi16(slot, eight_);
+    }
+    return _mm_movemask_epi8(fault) != 0;
   }
-  return _mm_movemask_epi8(fault) != 0;
-}
+
+ private:
+  __m128i highest_;
+  __m128i key_bits_;
+  __m128i ninth_bit_;
+  __m128i first_slots_;
+  __m128i eight_;
+};
 #else
-bool AnyEntryFault(const uint8_t* entries, uint32_t n, uint32_t highest_speed_type) {
-  bool fault = false;
-  uint32_t previous_key = 0;
-  for (uint32_t j = 0; j < n; ++j) {
-    const uint8_t* entry = entries + kEntrySize * j;
-    const uint32_t key = entry[0] & 0x7Fu;
-    const uint32_t speed_type = ((uint32_t{entry[0]} >> 7) << 8) | uint32_t{entry[1]};
-    fault |= (speed_type > highest_speed_type) | ((j > 0) & (key <= previous_key));
-    previous_key = key;
+class EntrySlotCheck {
+ public:
+  explicit EntrySlotCheck(uint32_t highest_speed_type) : highest_(highest_speed_type) {}
+
+  bool AnyFault(const uint8_t* entries, uint32_t n) const {
+    bool fault = false;
+    uint32_t previous_key = 0;
+    for (uint32_t j = 0; j < n; ++j) {
+      const uint8_t* entry = entries + kEntrySize * j;
+      const uint32_t key = entry[0] & 0x7Fu;
+      const uint32_t speed_type = ((uint32_t{entry[0]} >> 7) << 8) | uint32_t{entry[1]};
+      fault = fault || speed_type > highest_ || (j > 0 && key <= previous_key);
+      previous_key = key;
+    }
+    return fault;
   }
-  return fault;
-}
+
+ private:
+  uint32_t highest_;
+};
 #endif
 
 std::string Coordinate(double value) {
@@ -105,7 +127,7 @@ Fault CheckIsaPoints(Image image, const SivrekFlashRecordStruct& areas, IsaPoint
   const std::size_t fits = (image.size() - isa.Start) / (kPointHeaderSize + kEntrySize) + 1;
   points.rows.reserve(std::min<std::size_t>(count, fits));
 
-  const uint32_t highest_speed_type = HighestSpeedType(areas);
+  const EntrySlotCheck entry_check(HighestSpeedType(areas));
   float previous = -90.0f;
   uint64_t a = isa.Start;
   for (uint32_t i = 0; i < count; ++i) {
@@ -128,7 +150,7 @@ Fault CheckIsaPoints(Image image, const SivrekFlashRecordStruct& areas, IsaPoint
     }
     if (a + kPointHeaderSize + kEntrySize * n > image.size()) return flash_texts::kOutsideFlash;
     const bool all_slots_inside = a + kPointHeaderSize + kEntrySize * kEntrySlots <= image.size();
-    if (all_slots_inside && !AnyEntryFault(point + kPointHeaderSize, n, highest_speed_type)) {
+    if (all_slots_inside && !entry_check.AnyFault(point + kPointHeaderSize, n)) {
       a += kPointHeaderSize + kEntrySize * n;
       continue;
     }

@@ -4,13 +4,12 @@
 #include <cmath>
 
 // False for NaN, latitude outside -90..90, longitude outside -180..180, or a
-// position within one degree of 0, 0 in both coordinates. Inline and without
-// branches: the flash check asks it for every record of an image.
+// position within one degree of 0, 0 in both coordinates. Inline: the flash
+// check asks it for every record of an image.
 inline bool GoodLatLon(float lat, float lon) {
   // NaN fails every comparison, so it is outside.
-  const bool inside = (lat >= -90.0f) & (lat <= 90.0f) & (lon >= -180.0f) & (lon <= 180.0f);
-  const bool near_origin = (std::fabs(lat) < 1.0f) & (std::fabs(lon) < 1.0f);
-  return inside & !near_origin;
+  const bool inside = lat >= -90.0f && lat <= 90.0f && lon >= -180.0f && lon <= 180.0f;
+  return inside && !(std::fabs(lat) < 1.0f && std::fabs(lon) < 1.0f);
 }
 
 // Great-circle distance in metres (haversine on a sphere of radius
