@@ -6,14 +6,15 @@
 // CRC, the least any packing can do.
 //   packing_bench [--mib N[,N...]] [--runs N] [--cores N]
 //                 [--shape journal-like|incompressible|both]
-// --cores N pins this process, its pool of N workers and every peer (with N
-// threads) to N processors; without it all processors and a pool as large
-// as the window program's. Each round runs every contender once, the first
-// one changing from round to round. Printed per shape and size: every
-// round, the medians, the median per-round ratios against each peer, the
-// size ratio, the peak memory packing added beyond the archive, and the
-// longest stretch the main thread went without handling window events;
-// then the time per MiB of every size against the best.
+// With several sizes, ours also packs them all once a round, taking turns,
+// for the time per MiB of each size against the best. --cores N pins this
+// process, its pool of N workers and every peer (with N threads) to N
+// processors; without it all processors and a pool as large as the window
+// program's. Each round runs every contender once, the first one changing
+// from round to round. Printed per shape and size: every round, the medians,
+// the median per-round ratios against each peer, the size ratio, the peak
+// memory packing added beyond the archive, and the longest stretch the main
+// thread went without handling window events.
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <malloc.h>
@@ -269,7 +270,7 @@ struct Settings {
 
 struct ShapeResult {
   uint64_t mib = 0;
-  double seconds_per_mib = 0;  // median
+  fs::path folder;
 };
 
 double Least(const std::vector<Run>& runs, double Run::*field) {
@@ -292,7 +293,7 @@ double MedianOf(const std::vector<Run>& runs, double Run::*field) {
 
 ShapeResult BenchShape(const fs::path& work, bench::DataFolderShape shape, const Settings& settings,
                        unsigned threads, const std::vector<Peer>& peers, TimedEventsUi& ui) {
-  const fs::path folder = work / "Tripbook";
+  const fs::path folder = work / ("Tripbook-" + std::to_string(shape.total_bytes >> 20));
   fs::remove_all(folder);
   const uint64_t data_bytes = bench::WriteJournalLikeFolder(folder, shape);
   WarmCache(folder);
@@ -401,8 +402,34 @@ ShapeResult BenchShape(const fs::path& work, bench::DataFolderShape shape, const
       "[%s] longest main-thread gap without event handling, worst round: %.1f ms "
       "(main thread's cpu in it %.2f ms) (target <= %.0f) %s\n",
       name, gap, Most(ours, &Run::longest_gap_cpu_ms), kGapTargetMs, Verdict(gap <= kGapTargetMs));
-  return {shape.total_bytes >> 20,
-          MedianOf(ours, &Run::seconds) / static_cast<double>(shape.total_bytes >> 20)};
+  return {shape.total_bytes >> 20, folder};
+}
+
+// Packs every size once a round, the sizes taking turns, so that a machine
+// whose load changes meanwhile weighs on all of them alike; prints the
+// median time per MiB of each against the best.
+void ComparePerMib(const std::vector<ShapeResult>& sizes, const char* content, int runs,
+                   TimedEventsUi& ui) {
+  std::vector<std::vector<double>> seconds(sizes.size());
+  for (int round = 0; round < runs; ++round) {
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      const std::size_t s = (k + static_cast<std::size_t>(round)) % sizes.size();
+      seconds[s].push_back(PackOurs(sizes[s].folder, ui).seconds);
+    }
+  }
+  std::vector<double> per_mib;
+  for (std::size_t s = 0; s < sizes.size(); ++s)
+    per_mib.push_back(Median(seconds[s]) / static_cast<double>(sizes[s].mib));
+  const double best = *std::min_element(per_mib.begin(), per_mib.end());
+  std::printf("\n");
+  for (std::size_t s = 0; s < sizes.size(); ++s) {
+    const double ratio = per_mib[s] / best;
+    std::printf(
+        "[%s] %llu MiB, sizes taking turns, median of %d: %.2f ms per MiB, %.2f of the "
+        "best (target <= %.1f) %s\n",
+        content, static_cast<unsigned long long>(sizes[s].mib), runs, per_mib[s] * 1e3, ratio,
+        kPerMibTarget, Verdict(ratio <= kPerMibTarget));
+  }
 }
 
 // Pins this thread, and so every thread and child started after it, to the
@@ -485,18 +512,8 @@ int Main(int argc, char** argv) {
         shape.total_bytes = mib << 20;
         sizes.push_back(BenchShape(work, shape, settings, threads, peers, ui));
       }
-      if (sizes.size() > 1) {
-        double best = 1e30;
-        for (const ShapeResult& size : sizes) best = std::min(best, size.seconds_per_mib);
-        std::printf("\n");
-        for (const ShapeResult& size : sizes) {
-          const double ratio = size.seconds_per_mib / best;
-          std::printf("[%s] %llu MiB: %.2f ms per MiB, %.2f of the best (target <= %.1f) %s\n",
-                      bench::ContentName(content), static_cast<unsigned long long>(size.mib),
-                      size.seconds_per_mib * 1e3, ratio, kPerMibTarget,
-                      Verdict(ratio <= kPerMibTarget));
-        }
-      }
+      if (sizes.size() > 1) ComparePerMib(sizes, bench::ContentName(content), settings.runs, ui);
+      for (const ShapeResult& size : sizes) fs::remove_all(size.folder);
     }
     platform::InstallUi(nullptr);
   } catch (const std::exception& error) {
