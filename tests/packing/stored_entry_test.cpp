@@ -1,4 +1,4 @@
-// Pieces whose samples do not shrink go into stored Deflate blocks read
+// Pieces whose samples look random go into stored Deflate blocks read
 // straight from the file: the stream must inflate to the file's bytes, its
 // CRC must be the file's, and it must take no more than the block headers.
 // Compressed and stored pieces together make one stream of the file.
