@@ -155,6 +155,8 @@ void MeasureWholeSend(TPathvaneSivrek& device, const fs::path& dir, int64_t mib)
     throw std::runtime_error("packing failed: " + packed.error_message);
   const double packing_seconds = SecondsSince(start);
   const auto archive_bytes = static_cast<int64_t>(packed.archive->Size());
+  const int64_t packing_peak = bench_support::StatusBytes("VmHWM:") - idle;
+  const int64_t after_packing = bench_support::StatusBytes("VmRSS:") - idle;
   const bool ok = device.UploadLarge("whole_send.zip", packed.archive.get(), nullptr);
   packed.archive.reset();
   const double seconds = SecondsSince(start);
@@ -171,6 +173,9 @@ void MeasureWholeSend(TPathvaneSivrek& device, const fs::path& dir, int64_t mib)
       "peak memory of packing + upload above the idle program: %.1f MiB, archive %.1f MiB, "
       "%.1f MiB beyond the archive (target <= 16) %s\n",
       static_cast<double>(peak) / 1048576.0, archive_mib, over, over <= 16.0 ? "met" : "MISSED");
+  std::printf("of which packing: peak %.1f MiB beyond the archive, %.1f MiB held after it\n",
+              static_cast<double>(packing_peak - archive_bytes) / 1048576.0,
+              static_cast<double>(after_packing - archive_bytes) / 1048576.0);
 }
 
 double UploadCurl(const std::string& config_file) {

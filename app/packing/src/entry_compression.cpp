@@ -1,12 +1,14 @@
 #include "entry_compression.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <mutex>
 #include <new>
 
 #include "packing_error.h"
@@ -45,6 +47,25 @@ constexpr double kIncompressibleBits = 7.92;
 // 3 header bits (not final, type 00) in the bits left of the last byte or in
 // a byte of their own, then the length 0 and its complement.
 constexpr std::array<uint8_t, 4> kEmptyStoredLengths = {0x00, 0x00, 0xFF, 0xFF};
+
+// libdeflate's memory, a compressor's 653 KiB above all, is mapped for it
+// alone and unmapped when freed: from the heap of a worker thread, it would
+// stay with that thread after packing, beside the archive during the upload.
+constexpr std::size_t kMappedHeader = 64;  // the mapping's length, and alignment
+
+void* MapForLibdeflate(std::size_t size) {
+  const std::size_t length = size + kMappedHeader;
+  void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  *static_cast<std::size_t*>(mapped) = length;
+  return static_cast<uint8_t*>(mapped) + kMappedHeader;
+}
+
+void UnmapForLibdeflate(void* data) {
+  if (data == nullptr) return;
+  void* mapped = static_cast<uint8_t*>(data) - kMappedHeader;
+  munmap(mapped, *static_cast<std::size_t*>(mapped));
+}
 
 }  // namespace
 
@@ -85,8 +106,19 @@ bool LooksIncompressible(int fd, uint64_t offset, std::size_t length,
   return bits >= kIncompressibleBits;
 }
 
+namespace {
+
+libdeflate_compressor* AllocateCompressor() {
+  static std::once_flag allocator_set;
+  std::call_once(allocator_set,
+                 [] { libdeflate_set_memory_allocator(MapForLibdeflate, UnmapForLibdeflate); });
+  return libdeflate_alloc_compressor(kDeflateLevel);
+}
+
+}  // namespace
+
 PieceCompressor::PieceCompressor()
-    : compressor_(libdeflate_alloc_compressor(kDeflateLevel)), input_(new uint8_t[kPieceBytes]) {
+    : compressor_(AllocateCompressor()), input_(new uint8_t[kPieceBytes]) {
   if (compressor_ == nullptr) throw std::bad_alloc();
   if (libdeflate_deflate_compress_bound(compressor_, kPieceBytes) + kStoredHeaderBytes + 1 >
           OutputCapacity() ||
