@@ -9,6 +9,7 @@
 // folder of --pack-mib MiB (256 by default, 0 to skip): packs it and
 // uploads the archive, and prints the peak memory of the whole send above
 // the idle program against the archive's size.
+#include <malloc.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -147,6 +148,9 @@ void MeasureWholeSend(TPathvaneSivrek& device, const fs::path& dir, int64_t mib)
   shape.total_bytes = static_cast<uint64_t>(mib) << 20;
   const uint64_t data_bytes = bench::WriteJournalLikeFolder(folder, shape);
 
+  // What writing the folder freed goes back to the system first; packing
+  // gives its own back when it ends.
+  malloc_trim(0);
   const int64_t idle = bench_support::StatusBytes("VmRSS:");
   bench_support::ResetPeak();
   const auto start = std::chrono::steady_clock::now();

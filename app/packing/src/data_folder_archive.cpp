@@ -110,7 +110,7 @@ void DataFolderArchive::StartPiece(std::size_t index, std::size_t piece) {
 void DataFolderArchive::CompressPiece(std::size_t index, std::size_t piece) {
   const File& file = files_[index];
   std::unique_ptr<PieceCompressor> compressor;
-  std::unique_ptr<uint8_t[]> buffer;
+  MappedBytes buffer;
   {
     std::lock_guard lock(mutex_);
     if (given_up_) {
@@ -136,7 +136,7 @@ void DataFolderArchive::CompressPiece(std::size_t index, std::size_t piece) {
     done.stored = LooksIncompressible(file.open.fd, offset, length, file.entry_name);
     if (!done.stored) {
       if (!compressor) compressor = std::make_unique<PieceCompressor>();
-      if (!buffer) buffer.reset(new uint8_t[PieceCompressor::OutputCapacity()]);
+      if (!buffer) buffer = MapBytes(PieceCompressor::OutputCapacity());
       done.compressed = compressor->Compress(file.open.fd, offset, length, file.open.size,
                                              buffer.get(), file.entry_name);
       done.deflated = std::move(buffer);

@@ -91,7 +91,7 @@ class DataFolderArchive : private PieceFeed {
   // Kept for the next piece: a compressor per worker that ran at once, and
   // the buffers of the pieces written.
   std::vector<std::unique_ptr<PieceCompressor>> idle_compressors_;
-  std::vector<std::unique_ptr<uint8_t[]>> idle_buffers_;
+  std::vector<MappedBytes> idle_buffers_;
   bool writer_done_ = false;
   bool given_up_ = false;
   std::exception_ptr failure_;

@@ -1,6 +1,5 @@
 #include "packing/data_folder_packing.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <exception>
@@ -23,7 +22,9 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-PackingResult Pack(const std::string& home_path, const CaptionHook& set_caption) {
+}  // namespace
+
+PackingResult PackDataFolder(const std::string& home_path, const CaptionHook& set_caption) {
   const std::string folder = WithTrailingDelimiter(home_path);
   PackingResult result;
   try {
@@ -46,18 +47,6 @@ PackingResult Pack(const std::string& home_path, const CaptionHook& set_caption)
   }
   result.outcome = PackingOutcome::kNoDataFiles;
   set_caption(kNoDataFilesCaption);
-  return result;
-}
-
-}  // namespace
-
-PackingResult PackDataFolder(const std::string& home_path, const CaptionHook& set_caption) {
-  PackingResult result = Pack(home_path, set_caption);
-  // The workers freed their compressors (653 KiB each) and pieces into their
-  // threads' heaps, where the upload that follows cannot use them: they go
-  // back to the system, so that the whole send holds little beyond the
-  // archive.
-  malloc_trim(0);
   return result;
 }
 

@@ -48,12 +48,9 @@ constexpr double kIncompressibleBits = 7.92;
 // a byte of their own, then the length 0 and its complement.
 constexpr std::array<uint8_t, 4> kEmptyStoredLengths = {0x00, 0x00, 0xFF, 0xFF};
 
-// libdeflate's memory, a compressor's 653 KiB above all, is mapped for it
-// alone and unmapped when freed: from the heap of a worker thread, it would
-// stay with that thread after packing, beside the archive during the upload.
 constexpr std::size_t kMappedHeader = 64;  // the mapping's length, and alignment
 
-void* MapForLibdeflate(std::size_t size) {
+void* Map(std::size_t size) {
   const std::size_t length = size + kMappedHeader;
   void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
@@ -61,13 +58,23 @@ void* MapForLibdeflate(std::size_t size) {
   return static_cast<uint8_t*>(mapped) + kMappedHeader;
 }
 
-void UnmapForLibdeflate(void* data) {
+void Unmap(void* data) {
   if (data == nullptr) return;
   void* mapped = static_cast<uint8_t*>(data) - kMappedHeader;
   munmap(mapped, *static_cast<std::size_t*>(mapped));
 }
 
 }  // namespace
+
+void UnmapBytes::operator()(uint8_t* bytes) const {
+  Unmap(bytes);
+}
+
+MappedBytes MapBytes(std::size_t size) {
+  auto* bytes = static_cast<uint8_t*>(Map(size));
+  if (bytes == nullptr) throw std::bad_alloc();
+  return MappedBytes(bytes);
+}
 
 uint64_t PieceCount(uint64_t size) {
   return std::max<uint64_t>(1, (size + kPieceBytes - 1) / kPieceBytes);
@@ -110,15 +117,14 @@ namespace {
 
 libdeflate_compressor* AllocateCompressor() {
   static std::once_flag allocator_set;
-  std::call_once(allocator_set,
-                 [] { libdeflate_set_memory_allocator(MapForLibdeflate, UnmapForLibdeflate); });
+  std::call_once(allocator_set, [] { libdeflate_set_memory_allocator(Map, Unmap); });
   return libdeflate_alloc_compressor(kDeflateLevel);
 }
 
 }  // namespace
 
 PieceCompressor::PieceCompressor()
-    : compressor_(AllocateCompressor()), input_(new uint8_t[kPieceBytes]) {
+    : compressor_(AllocateCompressor()), input_(MapBytes(kPieceBytes)) {
   if (compressor_ == nullptr) throw std::bad_alloc();
   if (libdeflate_deflate_compress_bound(compressor_, kPieceBytes) + kStoredHeaderBytes + 1 >
           OutputCapacity() ||

@@ -18,6 +18,15 @@ struct libdeflate_compressor;
 
 namespace app {
 
+// Memory mapped for one buffer and unmapped when it is freed: from the heap
+// of a worker thread it would stay with that thread after packing, beside
+// the archive during the upload. libdeflate's compressors are mapped so too.
+struct UnmapBytes {
+  void operator()(uint8_t* bytes) const;
+};
+using MappedBytes = std::unique_ptr<uint8_t[], UnmapBytes>;
+MappedBytes MapBytes(std::size_t size);  // throws std::bad_alloc
+
 // Deflate level of every piece; the level of `zip -6`.
 inline constexpr int kDeflateLevel = 6;
 
@@ -81,7 +90,7 @@ class PieceCompressor {
   std::size_t Join(uint8_t* out, std::size_t size, const std::string& entry_name);
 
   libdeflate_compressor* compressor_;
-  std::unique_ptr<uint8_t[]> input_;
+  MappedBytes input_;
   z_stream inflater_{};
 };
 

@@ -40,7 +40,7 @@ struct FilePiece {
   // Incompressible: the writer reads it into stored blocks itself.
   bool stored = false;
   CompressedPiece compressed;
-  std::unique_ptr<uint8_t[]> deflated;  // the compressed stream, unless stored
+  MappedBytes deflated;  // the compressed stream, unless stored
 };
 
 // Where the archive writer finds the files and their pieces, in order.
