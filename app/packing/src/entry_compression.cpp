@@ -48,6 +48,8 @@ constexpr double kIncompressibleBits = 7.92;
 // a byte of their own, then the length 0 and its complement.
 constexpr std::array<uint8_t, 4> kEmptyStoredLengths = {0x00, 0x00, 0xFF, 0xFF};
 
+// A mapping of its own for each buffer, its length kept just before the
+// bytes handed out.
 constexpr std::size_t kMappedHeader = 64;  // the mapping's length, and alignment
 
 void* Map(std::size_t size) {
@@ -124,7 +126,7 @@ libdeflate_compressor* AllocateCompressor() {
 }  // namespace
 
 PieceCompressor::PieceCompressor()
-    : compressor_(AllocateCompressor()), input_(MapBytes(kPieceBytes)) {
+    : input_(MapBytes(kPieceBytes)), compressor_(AllocateCompressor()) {
   if (compressor_ == nullptr) throw std::bad_alloc();
   if (libdeflate_deflate_compress_bound(compressor_, kPieceBytes) + kStoredHeaderBytes + 1 >
           OutputCapacity() ||

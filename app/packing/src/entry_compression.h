@@ -89,8 +89,8 @@ class PieceCompressor {
   // appends an empty stored block; returns the new size.
   std::size_t Join(uint8_t* out, std::size_t size, const std::string& entry_name);
 
+  MappedBytes input_;  // first: once the compressor exists, nothing else can throw
   libdeflate_compressor* compressor_;
-  MappedBytes input_;
   z_stream inflater_{};
 };
 
