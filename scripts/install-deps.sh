@@ -38,6 +38,8 @@ packages=(
   # sleep inhibitor during writes to a unit: logind over the system bus with sd-bus; the tests
   # run a private dbus-daemon (above) with a logind stand-in
   libsystemd-dev
+  # the packing benchmark's peers: parallel gzip and 7-Zip's zip writer on the same files
+  pigz 7zip
 )
 
 missing=()

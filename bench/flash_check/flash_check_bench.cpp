@@ -1,7 +1,7 @@
 // flash_check_bench: CheckFlash on a full 16 MiB Sivrek database image dense with speed
 // records, speed cameras and ISA points (with a valid latitude index), against one plain pass
 // that reads every byte of the same image, in the same run. Prints both times and their ratio
-// (target: at most 4).
+// (target: at most 2).
 #include <time.h>
 
 #include <algorithm>
@@ -143,6 +143,6 @@ int main() {
               kSpeedRecords, kCamRecords, isa_points, static_cast<unsigned long long>(sink));
   std::printf("CheckFlash:      %8.3f ms (best of %d)\n", best_check * 1e3, kRounds);
   std::printf("plain byte pass: %8.3f ms (best of %d)\n", best_pass * 1e3, kRounds);
-  std::printf("ratio: %.2f (target: at most 4)\n", best_check / best_pass);
+  std::printf("ratio: %.2f (target: at most 2)\n", best_check / best_pass);
   return 0;
 }

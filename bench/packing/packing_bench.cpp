@@ -1,14 +1,27 @@
-// Packs a generated data folder (256 MiB by default) the way the send button
-// does and compares it with `zip -r -6` of the same files in the same run,
-// for journal-like files and for incompressible ones.
-//   packing_bench [--mib N] [--runs N] [--shape journal-like|incompressible|both]
-// Each round packs with both, alternating which goes first. Printed per
-// shape: the median of the per-round time ratios ours / zip with the least
-// time of each beside it, the size ratio, the peak memory packing added
-// beyond the archive, and the longest stretch the main thread went without
-// handling window events while packing.
+// Packs generated data folders the way the send button does and compares it,
+// on the same files in the same run, with `zip -r -6`, with `tar | pigz -6`
+// and with 7-Zip's zip writer at its normal level (`7z a -tzip -mx=5`), the
+// last two when installed, for journal-like files and for incompressible
+// ones; an incompressible folder is also read into one fresh buffer with a
+// CRC, the least any packing can do.
+//   packing_bench [--mib N[,N...]] [--runs N] [--cores N]
+//                 [--shape journal-like|incompressible|both]
+// With several sizes, ours also packs them all once a round, taking turns,
+// for the time per MiB of each size against the best. --cores N pins this
+// process, its pool of N workers and every peer (with N threads) to N
+// processors; without it all processors and a pool as large as the window
+// program's. Each round runs every contender once, the first one changing
+// from round to round. Printed per shape and size: every round, the medians,
+// the median per-round ratios against each peer, the size ratio, the peak
+// memory packing added beyond the archive, and the longest stretch the main
+// thread went without handling window events.
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +30,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -32,9 +48,12 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kTimeTarget = 0.5;
-// A file that does not shrink costs a read, a CRC and a copy.
-constexpr double kIncompressibleTimeTarget = 0.15;
+// Against the faster of pigz and 7-Zip, and against zip.
+constexpr double kPeerTimeTarget = 1.0;
+constexpr double kZipTimeTarget = 0.3;
+// A file that does not shrink costs one read into its place and a CRC.
+constexpr double kIncompressibleTimeTarget = 1.5;
+constexpr double kPerMibTarget = 1.5;
 constexpr double kSizeTarget = 1.01;
 constexpr double kMemoryTargetMiB = 16;
 constexpr double kGapTargetMs = 100;
@@ -131,6 +150,9 @@ struct Run {
 };
 
 Run PackOurs(const fs::path& folder, TimedEventsUi& ui) {
+  // What earlier rounds freed goes back to the system first, so that every
+  // round's peak is what a first press of the button adds.
+  malloc_trim(0);
   const int64_t idle = bench_support::StatusBytes("VmRSS:");
   bench_support::ResetPeak();
   const double cpu_start = CpuSeconds(RUSAGE_SELF);
@@ -149,13 +171,88 @@ Run PackOurs(const fs::path& folder, TimedEventsUi& ui) {
   return run;
 }
 
-Run PackWithZip(const fs::path& folder, const fs::path& archive) {
+// Every file of the folder read into one fresh buffer, with the CRC of each;
+// kept where the compiler cannot leave the CRCs out.
+volatile uint32_t read_crcs = 0;
+Run ReadIntoOneBuffer(const fs::path& folder) {
+  const double cpu_start = CpuSeconds(RUSAGE_SELF);
+  const auto start = Clock::now();
+  std::vector<fs::path> files;
+  uint64_t total = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    files.push_back(entry.path());
+    total += entry.file_size();
+  }
+  const std::unique_ptr<uint8_t[]> buffer(new uint8_t[total]);
+  uint64_t at = 0;
+  uint32_t crcs = 0;
+  for (const fs::path& path : files) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
+    const uint64_t begin = at;
+    for (;;) {
+      const ssize_t got = read(fd, buffer.get() + at, static_cast<std::size_t>(total - at));
+      if (got <= 0) break;
+      at += static_cast<uint64_t>(got);
+    }
+    close(fd);
+    crcs ^= libdeflate_crc32(0, buffer.get() + begin, static_cast<std::size_t>(at - begin));
+  }
+  read_crcs = crcs;
+  return {SecondsSince(start), CpuSeconds(RUSAGE_SELF) - cpu_start, at, 0, 0, 0};
+}
+
+// Another archiver, run on the same folder through the shell.
+struct Peer {
+  std::string name;
+  // The shell command that packs `folder` into `archive` with `threads` threads.
+  std::function<std::string(const fs::path& folder, const fs::path& archive, unsigned threads)>
+      command;
+};
+
+bool Installed(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<Peer> InstalledPeers() {
+  std::vector<Peer> peers;
+  const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+  peers.push_back(
+      {"zip -r -6", [quoted](const fs::path& folder, const fs::path& archive, unsigned) {
+         return "cd " + quoted(folder) + " && zip -r -6 -q " + quoted(archive) + " .";
+       }});
+  if (Installed("pigz")) {
+    peers.push_back({"tar | pigz -6",
+                     [quoted](const fs::path& folder, const fs::path& archive, unsigned threads) {
+                       return "cd " + quoted(folder) + " && tar -cf - . | pigz -6 -p " +
+                              std::to_string(threads) + " > " + quoted(archive);
+                     }});
+  } else {
+    std::printf("pigz is not installed (scripts/install-deps.sh installs it): left out\n");
+  }
+  const std::string seven = Installed("7zz") ? "7zz" : Installed("7z") ? "7z" : "";
+  if (!seven.empty()) {
+    peers.push_back(
+        {"7z a -tzip -mx=5",
+         [quoted, seven](const fs::path& folder, const fs::path& archive, unsigned threads) {
+           return "cd " + quoted(folder) + " && " + seven +
+                  " a -tzip -mx=5 -mmt=" + std::to_string(threads) + " -bd -bso0 -bsp0 " +
+                  quoted(archive) + " . >/dev/null";
+         }});
+  } else {
+    std::printf("7-Zip is not installed (scripts/install-deps.sh installs it): left out\n");
+  }
+  return peers;
+}
+
+Run RunPeer(const Peer& peer, const fs::path& folder, const fs::path& archive, unsigned threads) {
   fs::remove(archive);  // zip would otherwise update the old archive
-  const std::string command =
-      "cd '" + folder.string() + "' && zip -r -6 -q '" + archive.string() + "' .";
+  const std::string command = peer.command(folder, archive, threads);
   const double cpu_start = CpuSeconds(RUSAGE_CHILDREN);
   const auto start = Clock::now();
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("zip failed: " + command);
+  if (std::system(command.c_str()) != 0)
+    throw std::runtime_error(peer.name + " failed: " + command);
   const double seconds = SecondsSince(start);
   return {seconds, CpuSeconds(RUSAGE_CHILDREN) - cpu_start, fs::file_size(archive), 0, 0, 0};
 }
@@ -164,95 +261,223 @@ const char* Verdict(bool met) {
   return met ? "met" : "MISSED";
 }
 
-void BenchShape(const fs::path& work, bench::DataFolderShape shape, int runs, TimedEventsUi& ui) {
-  const fs::path folder = work / "Tripbook";
-  const fs::path reference = work / "reference.zip";
+struct Settings {
+  std::vector<uint64_t> mibs{256};
+  int runs = 3;
+  std::string shapes = "both";
+  unsigned cores = 0;  // 0: not pinned
+};
+
+struct ShapeResult {
+  uint64_t mib = 0;
+  fs::path folder;
+};
+
+double Least(const std::vector<Run>& runs, double Run::*field) {
+  double best = 1e30;
+  for (const Run& run : runs) best = std::min(best, run.*field);
+  return best;
+}
+
+double Most(const std::vector<Run>& runs, double Run::*field) {
+  double worst = -1e30;
+  for (const Run& run : runs) worst = std::max(worst, run.*field);
+  return worst;
+}
+
+double MedianOf(const std::vector<Run>& runs, double Run::*field) {
+  std::vector<double> values;
+  for (const Run& run : runs) values.push_back(run.*field);
+  return Median(values);
+}
+
+ShapeResult BenchShape(const fs::path& work, bench::DataFolderShape shape, const Settings& settings,
+                       unsigned threads, const std::vector<Peer>& peers, TimedEventsUi& ui) {
+  const fs::path folder = work / ("Tripbook-" + std::to_string(shape.total_bytes >> 20));
   fs::remove_all(folder);
   const uint64_t data_bytes = bench::WriteJournalLikeFolder(folder, shape);
   WarmCache(folder);
-  std::printf("\n%s data folder: %.1f MiB in %d files\n", bench::ContentName(shape.content),
-              static_cast<double>(data_bytes) / (1 << 20),
-              shape.top_files + shape.backup_files + 1);
+  const bool incompressible = shape.content == bench::DataFolderShape::Content::kIncompressible;
+  const std::string label = std::string(bench::ContentName(shape.content)) + " " +
+                            std::to_string(shape.total_bytes >> 20) + " MiB";
+  std::printf("\n%s data folder: %.1f MiB in %d files; %u threads each\n", label.c_str(),
+              static_cast<double>(data_bytes) / (1 << 20), shape.top_files + shape.backup_files + 1,
+              threads);
 
-  std::vector<Run> ours_runs, zip_runs;
-  std::vector<double> time_ratios, cpu_ratios;
-  for (int i = 0; i < runs; ++i) {
-    // Alternate who goes first, so neither always finds a busier machine.
-    Run ours, zip;
-    if (i % 2 == 0) {
-      ours = PackOurs(folder, ui);
-      zip = PackWithZip(folder, reference);
-    } else {
-      zip = PackWithZip(folder, reference);
-      ours = PackOurs(folder, ui);
+  // Contender 0 is ours, then the peers, then (incompressible) the plain read.
+  const std::size_t contenders = 1 + peers.size() + (incompressible ? 1 : 0);
+  std::vector<std::vector<Run>> runs(contenders);
+  for (int round = 0; round < settings.runs; ++round) {
+    std::vector<Run> got(contenders);
+    for (std::size_t k = 0; k < contenders; ++k) {
+      // A different contender goes first in every round.
+      const std::size_t c = (k + static_cast<std::size_t>(round)) % contenders;
+      if (c == 0) {
+        got[c] = PackOurs(folder, ui);
+      } else if (c <= peers.size()) {
+        got[c] =
+            RunPeer(peers[c - 1], folder, work / ("peer" + std::to_string(c) + ".zip"), threads);
+      } else {
+        got[c] = ReadIntoOneBuffer(folder);
+      }
     }
-    std::printf(
-        "round %d: packing %.3f s (cpu %.3f s), zip -r -6 %.3f s (cpu %.3f s), ratio %.3f; "
-        "longest main-thread gap %.1f ms (main thread's cpu in it %.2f ms)\n",
-        i + 1, ours.seconds, ours.cpu_seconds, zip.seconds, zip.cpu_seconds,
-        ours.seconds / zip.seconds, ours.longest_gap_ms, ours.longest_gap_cpu_ms);
-    ours_runs.push_back(ours);
-    zip_runs.push_back(zip);
-    time_ratios.push_back(ours.seconds / zip.seconds);
-    cpu_ratios.push_back(ours.cpu_seconds / zip.cpu_seconds);
+    std::ostringstream line;
+    line.precision(3);
+    line << std::fixed << "round " << round + 1 << ": packing " << got[0].seconds << " s (cpu "
+         << got[0].cpu_seconds << " s)";
+    for (std::size_t p = 0; p < peers.size(); ++p)
+      line << ", " << peers[p].name << " " << got[p + 1].seconds << " s (cpu "
+           << got[p + 1].cpu_seconds << " s)";
+    if (incompressible) line << ", one-buffer read " << got.back().seconds << " s";
+    line.precision(1);
+    line << "; memory beyond the archive " << got[0].peak_beyond_archive_mib
+         << " MiB; longest main-thread gap " << got[0].longest_gap_ms << " ms";
+    std::printf("%s\n", line.str().c_str());
+    for (std::size_t c = 0; c < contenders; ++c) runs[c].push_back(got[c]);
   }
-  const auto least = [](const std::vector<Run>& all, double Run::*field) {
-    double best = 1e30;
-    for (const Run& run : all) best = std::min(best, run.*field);
-    return best;
+
+  const auto ratios = [&](std::size_t c) {
+    std::vector<double> values;
+    for (int round = 0; round < settings.runs; ++round)
+      values.push_back(runs[0][static_cast<std::size_t>(round)].seconds /
+                       runs[c][static_cast<std::size_t>(round)].seconds);
+    return Median(values);
   };
-  const auto most = [](const std::vector<Run>& all, double Run::*field) {
-    double worst = -1e30;
-    for (const Run& run : all) worst = std::max(worst, run.*field);
-    return worst;
-  };
-  const double time_ratio = Median(time_ratios);
-  const double time_target = shape.content == bench::DataFolderShape::Content::kIncompressible
-                                 ? kIncompressibleTimeTarget
-                                 : kTimeTarget;
+  const std::vector<Run>& ours = runs[0];
+  std::printf("packing: median %.3f s, least %.3f s, cpu %.3f s, archive %llu bytes (%.1f%%)\n",
+              MedianOf(ours, &Run::seconds), Least(ours, &Run::seconds),
+              MedianOf(ours, &Run::cpu_seconds), static_cast<unsigned long long>(ours.back().bytes),
+              100.0 * static_cast<double>(ours.back().bytes) / static_cast<double>(data_bytes));
+  for (std::size_t p = 0; p < peers.size(); ++p) {
+    const std::vector<Run>& peer = runs[p + 1];
+    std::printf(
+        "%s: median %.3f s, least %.3f s, cpu %.3f s, archive %llu bytes; "
+        "ours / it: time %.3f, size %.4f\n",
+        peers[p].name.c_str(), MedianOf(peer, &Run::seconds), Least(peer, &Run::seconds),
+        MedianOf(peer, &Run::cpu_seconds), static_cast<unsigned long long>(peer.back().bytes),
+        ratios(p + 1),
+        static_cast<double>(ours.back().bytes) / static_cast<double>(peer.back().bytes));
+  }
+  const char* name = label.c_str();
+  if (incompressible) {
+    const double ratio = ratios(contenders - 1);
+    std::printf(
+        "[%s] time against one read into one fresh buffer with a CRC (median %.3f s), "
+        "median of per-round ratios: %.3f (target <= %.1f) %s\n",
+        name, MedianOf(runs.back(), &Run::seconds), ratio, kIncompressibleTimeTarget,
+        Verdict(ratio <= kIncompressibleTimeTarget));
+  } else {
+    // The faster of pigz and 7-Zip in each round.
+    std::vector<double> fastest;
+    for (int round = 0; round < settings.runs && peers.size() > 1; ++round) {
+      double best = 1e30;
+      for (std::size_t p = 1; p < peers.size(); ++p)
+        best = std::min(best, runs[p + 1][static_cast<std::size_t>(round)].seconds);
+      fastest.push_back(ours[static_cast<std::size_t>(round)].seconds / best);
+    }
+    if (!fastest.empty()) {
+      const double ratio = Median(fastest);
+      std::printf(
+          "[%s] time against the faster of pigz and 7-Zip, median of per-round ratios: "
+          "%.3f (target <= %.1f) %s\n",
+          name, ratio, kPeerTimeTarget, Verdict(ratio <= kPeerTimeTarget));
+    }
+    const double zip_ratio = ratios(1);
+    std::printf(
+        "[%s] time against zip -r -6, median of per-round ratios: %.3f (target <= %.1f) "
+        "%s\n",
+        name, zip_ratio, kZipTimeTarget, Verdict(zip_ratio <= kZipTimeTarget));
+  }
   const double size_ratio =
-      static_cast<double>(ours_runs.back().bytes) / static_cast<double>(zip_runs.back().bytes);
-  const double peak = most(ours_runs, &Run::peak_beyond_archive_mib);
-  const double gap = most(ours_runs, &Run::longest_gap_ms);
-  std::printf(
-      "packing:   least %.3f s, archive %llu bytes (%.1f%% of the data)\n",
-      least(ours_runs, &Run::seconds), static_cast<unsigned long long>(ours_runs.back().bytes),
-      100.0 * static_cast<double>(ours_runs.back().bytes) / static_cast<double>(data_bytes));
-  std::printf("zip -r -6: least %.3f s, archive %llu bytes\n", least(zip_runs, &Run::seconds),
-              static_cast<unsigned long long>(zip_runs.back().bytes));
-  std::printf("[%s] time ratio, median of %d rounds: %.3f (target <= %.2f) %s\n",
-              bench::ContentName(shape.content), runs, time_ratio, time_target,
-              Verdict(time_ratio <= time_target));
-  std::printf("[%s] cpu time ratio, median: %.3f (least cpu %.3f s / %.3f s)\n",
-              bench::ContentName(shape.content), Median(cpu_ratios),
-              least(ours_runs, &Run::cpu_seconds), least(zip_runs, &Run::cpu_seconds));
-  std::printf("[%s] size ratio: %.4f (target <= %.2f) %s\n", bench::ContentName(shape.content),
-              size_ratio, kSizeTarget, Verdict(size_ratio <= kSizeTarget));
+      static_cast<double>(ours.back().bytes) / static_cast<double>(runs[1].back().bytes);
+  std::printf("[%s] size against zip -r -6: %.4f (target <= %.2f) %s\n", name, size_ratio,
+              kSizeTarget, Verdict(size_ratio <= kSizeTarget));
+  const double peak = Most(ours, &Run::peak_beyond_archive_mib);
   std::printf(
       "[%s] peak memory of packing beyond the archive, worst round: %.1f MiB "
       "(target <= %.0f) %s\n",
-      bench::ContentName(shape.content), peak, kMemoryTargetMiB, Verdict(peak <= kMemoryTargetMiB));
+      name, peak, kMemoryTargetMiB, Verdict(peak <= kMemoryTargetMiB));
+  const double gap = Most(ours, &Run::longest_gap_ms);
   std::printf(
       "[%s] longest main-thread gap without event handling, worst round: %.1f ms "
-      "(target <= %.0f) %s\n",
-      bench::ContentName(shape.content), gap, kGapTargetMs, Verdict(gap <= kGapTargetMs));
+      "(main thread's cpu in it %.2f ms) (target <= %.0f) %s\n",
+      name, gap, Most(ours, &Run::longest_gap_cpu_ms), kGapTargetMs, Verdict(gap <= kGapTargetMs));
+  return {shape.total_bytes >> 20, folder};
+}
+
+// Packs every size once a round, the sizes taking turns, so that a machine
+// whose load changes meanwhile weighs on all of them alike; prints the
+// median time per MiB of each against the best.
+void ComparePerMib(const std::vector<ShapeResult>& sizes, const char* content, int runs,
+                   TimedEventsUi& ui) {
+  std::vector<std::vector<double>> seconds(sizes.size());
+  for (int round = 0; round < runs; ++round) {
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      const std::size_t s = (k + static_cast<std::size_t>(round)) % sizes.size();
+      seconds[s].push_back(PackOurs(sizes[s].folder, ui).seconds);
+    }
+  }
+  std::vector<double> per_mib;
+  for (std::size_t s = 0; s < sizes.size(); ++s)
+    per_mib.push_back(Median(seconds[s]) / static_cast<double>(sizes[s].mib));
+  const double best = *std::min_element(per_mib.begin(), per_mib.end());
+  std::printf("\n");
+  for (std::size_t s = 0; s < sizes.size(); ++s) {
+    const double ratio = per_mib[s] / best;
+    std::printf(
+        "[%s] %llu MiB, sizes taking turns, median of %d: %.2f ms per MiB, %.2f of the "
+        "best (target <= %.1f) %s\n",
+        content, static_cast<unsigned long long>(sizes[s].mib), runs, per_mib[s] * 1e3, ratio,
+        kPerMibTarget, Verdict(ratio <= kPerMibTarget));
+  }
+}
+
+// Pins this thread, and so every thread and child started after it, to the
+// first `cores` processors it may run on.
+void PinToCores(unsigned cores) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+    throw std::runtime_error("sched_getaffinity failed");
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  unsigned taken = 0;
+  std::string list;
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    CPU_SET(cpu, &chosen);
+    list += (taken++ == 0 ? "" : ",") + std::to_string(cpu);
+  }
+  if (taken < cores) throw std::runtime_error("fewer processors than --cores asks for");
+  if (sched_setaffinity(0, sizeof(chosen), &chosen) != 0)
+    throw std::runtime_error("sched_setaffinity failed");
+  std::printf("pinned to processors %s\n", list.c_str());
+}
+
+std::vector<uint64_t> ParseSizes(const std::string& text) {
+  std::vector<uint64_t> sizes;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) sizes.push_back(std::stoull(item));
+  if (sizes.empty()) throw std::invalid_argument("no size");
+  return sizes;
 }
 
 int Main(int argc, char** argv) {
-  uint64_t mib = 256;
-  int runs = 3;
-  std::string shapes = "both";
+  Settings settings;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--mib") {
-      mib = std::stoull(argv[i + 1]);
+      settings.mibs = ParseSizes(argv[i + 1]);
     } else if (option == "--runs") {
-      runs = std::max(1, std::stoi(argv[i + 1]));
+      settings.runs = std::max(1, std::stoi(argv[i + 1]));
     } else if (option == "--shape") {
-      shapes = argv[i + 1];
+      settings.shapes = argv[i + 1];
+    } else if (option == "--cores") {
+      settings.cores = static_cast<unsigned>(std::max(1, std::stoi(argv[i + 1])));
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--mib N] [--runs N] [--shape journal-like|incompressible|both]\n",
+                   "usage: %s [--mib N[,N...]] [--runs N] [--cores N] "
+                   "[--shape journal-like|incompressible|both]\n",
                    argv[0]);
       return 2;
     }
@@ -266,27 +491,37 @@ int Main(int argc, char** argv) {
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   const fs::path work = pattern;
 
-  // A pool as large as the window program's.
-  TimedEventsUi ui(std::max(1u, std::thread::hardware_concurrency()));
-  platform::InstallUi(&ui);
   int status = 0;
   std::printf("load average at start: %s; %u cores\n", LoadAverage().c_str(),
               std::thread::hardware_concurrency());
   try {
+    if (settings.cores > 0) PinToCores(settings.cores);
+    // Unpinned, a pool as large as the window program's.
+    const unsigned threads =
+        settings.cores > 0 ? settings.cores : std::max(1u, std::thread::hardware_concurrency());
+    const std::vector<Peer> peers = InstalledPeers();
+    TimedEventsUi ui(threads);
+    platform::InstallUi(&ui);
     for (const auto content : {bench::DataFolderShape::Content::kJournalLike,
                                bench::DataFolderShape::Content::kIncompressible}) {
-      if (shapes != "both" && shapes != bench::ContentName(content)) continue;
-      bench::DataFolderShape shape;
-      shape.content = content;
-      shape.total_bytes = mib << 20;
-      BenchShape(work, shape, runs, ui);
+      if (settings.shapes != "both" && settings.shapes != bench::ContentName(content)) continue;
+      std::vector<ShapeResult> sizes;
+      for (const uint64_t mib : settings.mibs) {
+        bench::DataFolderShape shape;
+        shape.content = content;
+        shape.total_bytes = mib << 20;
+        sizes.push_back(BenchShape(work, shape, settings, threads, peers, ui));
+      }
+      if (sizes.size() > 1) ComparePerMib(sizes, bench::ContentName(content), settings.runs, ui);
+      for (const ShapeResult& size : sizes) fs::remove_all(size.folder);
     }
+    platform::InstallUi(nullptr);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "packing_bench: %s\n", error.what());
+    platform::InstallUi(nullptr);
     status = 1;
   }
   std::printf("\nload average at end: %s\n", LoadAverage().c_str());
-  platform::InstallUi(nullptr);
   std::error_code ignored;
   fs::remove_all(work, ignored);
   return status;

@@ -9,6 +9,7 @@
 // folder of --pack-mib MiB (256 by default, 0 to skip): packs it and
 // uploads the archive, and prints the peak memory of the whole send above
 // the idle program against the archive's size.
+#include <malloc.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -147,6 +148,9 @@ void MeasureWholeSend(TPathvaneSivrek& device, const fs::path& dir, int64_t mib)
   shape.total_bytes = static_cast<uint64_t>(mib) << 20;
   const uint64_t data_bytes = bench::WriteJournalLikeFolder(folder, shape);
 
+  // What writing the folder freed goes back to the system first; packing
+  // gives its own back when it ends.
+  malloc_trim(0);
   const int64_t idle = bench_support::StatusBytes("VmRSS:");
   bench_support::ResetPeak();
   const auto start = std::chrono::steady_clock::now();
@@ -155,6 +159,8 @@ void MeasureWholeSend(TPathvaneSivrek& device, const fs::path& dir, int64_t mib)
     throw std::runtime_error("packing failed: " + packed.error_message);
   const double packing_seconds = SecondsSince(start);
   const auto archive_bytes = static_cast<int64_t>(packed.archive->Size());
+  const int64_t packing_peak = bench_support::StatusBytes("VmHWM:") - idle;
+  const int64_t after_packing = bench_support::StatusBytes("VmRSS:") - idle;
   const bool ok = device.UploadLarge("whole_send.zip", packed.archive.get(), nullptr);
   packed.archive.reset();
   const double seconds = SecondsSince(start);
@@ -171,6 +177,9 @@ void MeasureWholeSend(TPathvaneSivrek& device, const fs::path& dir, int64_t mib)
       "peak memory of packing + upload above the idle program: %.1f MiB, archive %.1f MiB, "
       "%.1f MiB beyond the archive (target <= 16) %s\n",
       static_cast<double>(peak) / 1048576.0, archive_mib, over, over <= 16.0 ? "met" : "MISSED");
+  std::printf("of which packing: peak %.1f MiB beyond the archive, %.1f MiB held after it\n",
+              static_cast<double>(packing_peak - archive_bytes) / 1048576.0,
+              static_cast<double>(after_packing - archive_bytes) / 1048576.0);
 }
 
 double UploadCurl(const std::string& config_file) {

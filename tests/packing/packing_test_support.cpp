@@ -61,7 +61,7 @@ std::vector<ArchiveEntry> ReadArchive(const std::vector<uint8_t>& bytes) {
       ADD_FAILURE() << "cannot stat entry " << i;
       break;
     }
-    ArchiveEntry entry{stat.name, stat.comp_method, std::string(stat.size, '\0')};
+    ArchiveEntry entry{stat.name, stat.comp_method, std::string(stat.size, '\0'), stat.comp_size};
     zip_file_t* file = zip_fopen_index(archive, index, 0);
     if (file == nullptr) {
       ADD_FAILURE() << "cannot open entry " << entry.name;

@@ -29,6 +29,7 @@ struct ArchiveEntry {
   std::string name;
   uint16_t method = 0;  // ZIP_CM_*
   std::string content;
+  uint64_t compressed_size = 0;
 };
 
 // Every entry of a zip archive held in memory, in central-directory order,

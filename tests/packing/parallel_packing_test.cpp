@@ -76,15 +76,15 @@ class ParallelPackingTest : public ::testing::Test {
 };
 
 TEST_F(ParallelPackingTest, ArchiveOfEmptyTinyAndLargeFilesIsWhatAReaderExpects) {
-  // More files than can compress at once, some too large to be read whole.
+  // More pieces than can compress at once, some files of many pieces.
   const std::vector<std::pair<std::string, std::string>> files = {
       {"empty.bin", ""},
       {"one.bin", "x"},
       {"tiny.bin", "Arbete;Privat"},
       {"noise.bin", RandomBytes(3 << 20, 1)},
       {"journal.bin", Repetitive(5 << 20, "journal")},
-      {"large.bin", Repetitive(kWholeFileLimit + 4097, "large")},
-      {"large noise.bin", RandomBytes(kWholeFileLimit + 1, 2)},
+      {"large.bin", Repetitive(100 * kPieceBytes + 4097, "large")},
+      {"large noise.bin", RandomBytes(100 * kPieceBytes + 1, 2)},
       {"category.dat", Repetitive(48 << 10, "category")},
       {"backup/empty.bin", ""},
       {"backup/old.bin", RandomBytes(700000, 3)},

@@ -1,18 +1,26 @@
-// Files whose samples do not shrink go into stored Deflate blocks read
+// Pieces whose samples look random go into stored Deflate blocks read
 // straight from the file: the stream must inflate to the file's bytes, its
 // CRC must be the file's, and it must take no more than the block headers.
+// Compressed and stored pieces together make one stream of the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zip.h>
 #include <zlib.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "entry_compression.h"
+#include "packing/data_folder_packing.h"
 #include "packing_test_support.h"
+#include "platform/headless_ui.h"
 
 namespace app {
 namespace {
 
 using testing::RandomBytes;
+using testing::ReadArchive;
 using testing::TempFolder;
 using testing::WriteFile;
 
@@ -25,12 +33,12 @@ std::string Repetitive(std::size_t size) {
 
 // Inflates a raw Deflate stream; fails the test if it is not one, or if
 // anything follows its final block.
-std::string Inflate(const CompressedEntry& entry) {
+std::string Inflate(const std::vector<uint8_t>& deflated, uint64_t size) {
   z_stream stream{};
   EXPECT_EQ(inflateInit2(&stream, -MAX_WBITS), Z_OK);
-  std::string out(static_cast<std::size_t>(entry.size) + 1, '\0');
-  stream.next_in = const_cast<Bytef*>(entry.deflated.Data());
-  stream.avail_in = static_cast<uInt>(entry.compressed_size);
+  std::string out(static_cast<std::size_t>(size) + 1, '\0');
+  stream.next_in = const_cast<Bytef*>(deflated.data());
+  stream.avail_in = static_cast<uInt>(deflated.size());
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
   stream.avail_out = static_cast<uInt>(out.size());
   EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
@@ -39,6 +47,18 @@ std::string Inflate(const CompressedEntry& entry) {
   inflateEnd(&stream);
   return out;
 }
+
+// Stored blocks appended to one vector, as the archive takes them.
+class VectorSink : public BlockSink {
+ public:
+  uint8_t* Grow(std::size_t count) override {
+    const std::size_t end = bytes.size();
+    bytes.resize(end + count);
+    return bytes.data() + end;
+  }
+  void Shrink(std::size_t count) override { bytes.resize(bytes.size() - count); }
+  std::vector<uint8_t> bytes;
+};
 
 uint32_t Crc(const std::string& bytes) {
   return static_cast<uint32_t>(
@@ -87,14 +107,17 @@ TEST_P(StoredEntryTest, InflatesToTheFileWithItsCrcAndOnlyBlockHeadersAdded) {
   const OpenFile file(path);
   ASSERT_GE(file.Fd(), 0);
 
-  const CompressedEntry entry = StoreFile(file.Fd(), c.asked_size, "noise.bin");
+  VectorSink sink;
+  const StoredPiece piece =
+      StorePiece(file.Fd(), 0, c.asked_size, c.asked_size, 0, sink, "noise.bin");
 
-  EXPECT_EQ(entry.size, c.file_size);
-  EXPECT_EQ(entry.crc, Crc(content));
-  EXPECT_EQ(entry.compressed_size, c.file_size + kStoredHeaderBytes * c.blocks);
-  EXPECT_LE(entry.compressed_size, entry.deflated.Capacity());
-  EXPECT_LE(entry.compressed_size, DeflatedBound(c.file_size));
-  EXPECT_EQ(Inflate(entry), content);
+  EXPECT_EQ(piece.size, c.file_size);
+  EXPECT_EQ(piece.crc, Crc(content));
+  EXPECT_TRUE(piece.last);
+  EXPECT_EQ(sink.bytes.size(), c.file_size + kStoredHeaderBytes * c.blocks);
+  EXPECT_LE(sink.bytes.size(), StoredBound(c.file_size));
+  EXPECT_LE(sink.bytes.size(), DeflatedBound(c.file_size));
+  EXPECT_EQ(Inflate(sink.bytes, c.file_size), content);
 }
 
 const StoredCase kStoredCases[] = {
@@ -121,43 +144,111 @@ void PrintTo(const ChoiceCase& c, std::ostream* out) {
   *out << c.label;
 }
 
-class CompressionChoiceTest : public ::testing::TestWithParam<ChoiceCase> {
+// Packs a data folder of one file on a pool of four workers.
+class OneFilePacking : public ::testing::Test {
  protected:
+  void SetUp() override { platform::InstallUi(&ui_); }
+  void TearDown() override { platform::InstallUi(nullptr); }
+
+  PackingResult Pack(const std::string& content) {
+    const auto folder = temp_.Path() / "Tripbook";
+    WriteFile(folder / "file.bin", content);
+    return PackDataFolder(folder.string(), [](const std::string&) {});
+  }
+
+  platform::HeadlessUi ui_{4};
   TempFolder temp_;
 };
 
-// Whole or in pieces, a file of noise is stored and one that shrinks is
+class CompressionChoiceTest : public OneFilePacking,
+                              public ::testing::WithParamInterface<ChoiceCase> {};
+
+// In one piece or many, a file of noise is stored and one that shrinks is
 // compressed; either way the entry is the file's.
 TEST_P(CompressionChoiceTest, StoresOnlyWhatDoesNotShrink) {
   const ChoiceCase& c = GetParam();
-  const auto path = temp_.Path() / "file.bin";
-  WriteFile(path, c.content);
-  const OpenFile file(path);
-  ASSERT_GE(file.Fd(), 0);
 
-  const CompressedEntry entry = CompressFile(file.Fd(), c.content.size(), 1234, "file.bin");
+  const PackingResult result = Pack(c.content);
 
+  ASSERT_EQ(result.outcome, PackingOutcome::kPacked) << result.error_message;
+  const auto entries = ReadArchive(result.archive->Bytes());
+  ASSERT_EQ(entries.size(), 1u);
   const uint64_t stored_size =
       c.content.size() + kStoredHeaderBytes * StoredBlocks(c.content.size());
   if (c.stored) {
-    EXPECT_EQ(entry.compressed_size, stored_size);
+    EXPECT_EQ(entries[0].compressed_size, stored_size);
   } else {
-    EXPECT_LT(entry.compressed_size, c.content.size() / 2);
+    EXPECT_LT(entries[0].compressed_size, c.content.size() / 2);
   }
-  EXPECT_EQ(entry.size, c.content.size());
-  EXPECT_EQ(entry.crc, Crc(c.content));
-  EXPECT_EQ(entry.mtime, 1234);
-  EXPECT_EQ(Inflate(entry), c.content);
+  EXPECT_EQ(entries[0].method, ZIP_CM_DEFLATE);
+  EXPECT_EQ(entries[0].content, c.content);  // CRC checked by the reader
 }
 
 const ChoiceCase kChoiceCases[] = {
-    {"NoiseReadWhole", RandomBytes(3 << 20, 7), true},
-    {"NoiseInPieces", RandomBytes(kWholeFileLimit + 70000, 8), true},
-    {"JournalReadWhole", Repetitive(3 << 20), false},
-    {"JournalInPieces", Repetitive(kWholeFileLimit + 70000), false},
+    {"NoiseInOnePiece", RandomBytes(100000, 7), true},
+    {"NoiseInPieces", RandomBytes(5 * kPieceBytes + 70000, 8), true},
+    {"NoiseInWholePieces", RandomBytes(3 * kPieceBytes, 9), true},
+    {"JournalInOnePiece", Repetitive(100000), false},
+    {"JournalInPieces", Repetitive(5 * kPieceBytes + 70000), false},
+    {"JournalInWholePieces", Repetitive(3 * kPieceBytes), false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Contents, CompressionChoiceTest, ::testing::ValuesIn(kChoiceCases),
+                         [](const auto& test_info) { return std::string(test_info.param.label); });
+
+struct JoinCase {
+  const char* label;
+  std::string content;
+};
+
+void PrintTo(const JoinCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class PieceJoinTest : public OneFilePacking, public ::testing::WithParamInterface<JoinCase> {};
+
+std::string Pieces(std::initializer_list<std::string> pieces) {
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  return joined;
+}
+
+// Pieces of different text each end at another bit of their last byte;
+// noise and text side by side put stored and compressed pieces together.
+std::string ManyTexts(int pieces) {
+  std::string text;
+  for (int k = 0; k < pieces; ++k) {
+    std::string piece;
+    for (int i = 0; piece.size() < kPieceBytes; ++i)
+      piece += std::to_string(k * 7919 + i * (k + 3)) + (k % 2 == 0 ? ";" : ",\n");
+    piece.resize(kPieceBytes);
+    text += piece;
+  }
+  return text + "end";
+}
+
+const JoinCase kJoinCases[] = {
+    {"TextsEndingAtEveryBit", ManyTexts(24)},
+    {"NoiseTextNoise", Pieces({RandomBytes(kPieceBytes, 1), Repetitive(kPieceBytes),
+                               RandomBytes(kPieceBytes + 40000, 2)})},
+    {"TextNoiseText", Pieces({Repetitive(kPieceBytes), RandomBytes(kPieceBytes, 3),
+                              Repetitive(2 * kPieceBytes + 1)})},
+    {"OneByteBeyondAPiece", Repetitive(kPieceBytes + 1)},
+};
+
+TEST_P(PieceJoinTest, PiecesMakeOneStreamOfTheFile) {
+  const std::string& content = GetParam().content;
+
+  const PackingResult result = Pack(content);
+
+  ASSERT_EQ(result.outcome, PackingOutcome::kPacked) << result.error_message;
+  const auto entries = ReadArchive(result.archive->Bytes());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].content, content);
+  EXPECT_LT(entries[0].compressed_size, StoredBound(content.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PieceJoinTest, ::testing::ValuesIn(kJoinCases),
                          [](const auto& test_info) { return std::string(test_info.param.label); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -21,7 +22,7 @@ DataFolderArchive::DataFolderArchive(CaptionHook set_caption)
 
 DataFolderArchive::~DataFolderArchive() {
   for (File& file : files_) {
-    if (file.fd >= 0) close(file.fd);
+    if (file.open.fd >= 0) close(file.open.fd);
   }
 }
 
@@ -69,9 +70,13 @@ void DataFolderArchive::Open(File& file) {
     throw PackingError("Cannot read file \"" + file.entry_name + "\": not a regular file");
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  file.fd = fd;
-  file.size = static_cast<uint64_t>(info.st_size);
-  file.mtime = info.st_mtime;
+  const auto size = static_cast<uint64_t>(info.st_size);
+  std::vector<FilePiece> pieces(static_cast<std::size_t>(PieceCount(size)));
+  std::lock_guard lock(mutex_);
+  file.open = {fd, size, info.st_mtime};
+  file.pieces = std::move(pieces);
+  file.opened = true;
+  changed_.notify_all();
 }
 
 template <typename Done>
@@ -86,70 +91,104 @@ void DataFolderArchive::WaitHandlingEvents(Done done) {
   }
 }
 
-void DataFolderArchive::StartCompressing(std::size_t index) {
-  const uint64_t input_bytes = InputBytesFor(files_[index].size);
+void DataFolderArchive::StartPiece(std::size_t index, std::size_t piece) {
   {
     std::lock_guard lock(mutex_);
-    input_bytes_in_flight_ += input_bytes;
+    ++pieces_in_flight_;
     ++jobs_in_flight_;
   }
   try {
-    platform::Ui().RunOnPool([this, index, input_bytes] { Compress(index, input_bytes); });
+    platform::Ui().RunOnPool([this, index, piece] { CompressPiece(index, piece); });
   } catch (...) {
     std::lock_guard lock(mutex_);
-    input_bytes_in_flight_ -= input_bytes;
+    --pieces_in_flight_;
     --jobs_in_flight_;
     throw;
   }
 }
 
-void DataFolderArchive::Compress(std::size_t index, uint64_t input_bytes) {
-  File& file = files_[index];
-  bool skip;
+void DataFolderArchive::CompressPiece(std::size_t index, std::size_t piece) {
+  const File& file = files_[index];
+  std::unique_ptr<PieceCompressor> compressor;
+  MappedBytes buffer;
   {
     std::lock_guard lock(mutex_);
-    skip = given_up_;
-  }
-  CompressedEntry entry;
-  std::exception_ptr failure;
-  if (!skip) {
-    try {
-      entry = CompressFile(file.fd, file.size, file.mtime, file.entry_name);
-    } catch (...) {
-      failure = std::current_exception();
+    if (given_up_) {
+      --jobs_in_flight_;
+      changed_.notify_all();
+      return;
+    }
+    if (!idle_compressors_.empty()) {
+      compressor = std::move(idle_compressors_.back());
+      idle_compressors_.pop_back();
+    }
+    if (!idle_buffers_.empty()) {
+      buffer = std::move(idle_buffers_.back());
+      idle_buffers_.pop_back();
     }
   }
-  close(file.fd);
-  file.fd = -1;
+  FilePiece done;
+  std::exception_ptr failure;
+  try {
+    const uint64_t offset = piece * uint64_t{kPieceBytes};
+    const auto length =
+        static_cast<std::size_t>(std::min<uint64_t>(kPieceBytes, file.open.size - offset));
+    done.stored = LooksIncompressible(file.open.fd, offset, length, file.entry_name);
+    if (!done.stored) {
+      if (!compressor) compressor = std::make_unique<PieceCompressor>();
+      if (!buffer) buffer = MapBytes(PieceCompressor::OutputCapacity());
+      done.compressed = compressor->Compress(file.open.fd, offset, length, file.open.size,
+                                             buffer.get(), file.entry_name);
+      done.deflated = std::move(buffer);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
 
   std::lock_guard lock(mutex_);
-  input_bytes_in_flight_ -= input_bytes;
+  if (compressor) idle_compressors_.push_back(std::move(compressor));
+  if (buffer) idle_buffers_.push_back(std::move(buffer));
   --jobs_in_flight_;
   if (failure) {
     if (!failure_) failure_ = failure;
     given_up_ = true;
-  } else if (!skip) {
-    file.entry = std::move(entry);
-    file.compressed = true;
+  } else {
+    done.ready = true;
+    files_[index].pieces[piece] = std::move(done);
   }
   // Under the lock: once it is released, Close may return and this object go.
   changed_.notify_all();
 }
 
-CompressedEntry* DataFolderArchive::WaitCompressed(std::size_t index) {
+const OpenedFile* DataFolderArchive::WaitOpened(std::size_t index) {
   std::unique_lock lock(mutex_);
-  File& file = files_[index];
-  changed_.wait(lock, [&] { return given_up_ || file.compressed; });
-  return given_up_ ? nullptr : &file.entry;
+  const File& file = files_[index];
+  changed_.wait(lock, [&] { return given_up_ || file.opened; });
+  return given_up_ ? nullptr : &file.open;
 }
 
-void DataFolderArchive::Copied(std::size_t index) {
-  CompressedEntry copied;
-  {
-    std::lock_guard lock(mutex_);
-    copied = std::move(files_[index].entry);
+const FilePiece* DataFolderArchive::WaitPiece(std::size_t index, std::size_t piece) {
+  std::unique_lock lock(mutex_);
+  const FilePiece& wanted = files_[index].pieces[piece];
+  changed_.wait(lock, [&] { return given_up_ || wanted.ready; });
+  return given_up_ ? nullptr : &wanted;
+}
+
+void DataFolderArchive::Written(std::size_t index, std::size_t piece) {
+  std::lock_guard lock(mutex_);
+  File& file = files_[index];
+  FilePiece& written = file.pieces[piece];
+  if (written.deflated) idle_buffers_.push_back(std::move(written.deflated));
+  --pieces_in_flight_;
+  if (++file.pieces_written == file.pieces.size()) {
+    close(file.open.fd);
+    file.open.fd = -1;
   }
-  // Unmapped here, not under the lock the main thread waits on.
+  changed_.notify_all();
+}
+
+void DataFolderArchive::Fail(std::exception_ptr failure) {
+  GiveUp(std::move(failure));
 }
 
 void DataFolderArchive::GiveUp(std::exception_ptr failure) {
@@ -175,14 +214,10 @@ std::vector<uint8_t> DataFolderArchive::Close() {
     changed_.notify_all();
   });
 
+  const auto room_for_a_piece = [&] { return given_up_ || pieces_in_flight_ < kPiecesInFlight; };
   try {
     for (std::size_t i = 0; i < files_.size(); ++i) {
-      const uint64_t input_bytes = InputBytesFor(files_[i].listed_size);
-      WaitHandlingEvents([&] {
-        return given_up_ || jobs_in_flight_ == 0 ||
-               (jobs_in_flight_ < kMostFilesInFlight &&
-                input_bytes_in_flight_ + input_bytes <= kCompressionWindowBytes);
-      });
+      WaitHandlingEvents(room_for_a_piece);
       {
         std::lock_guard lock(mutex_);
         if (given_up_) break;
@@ -190,7 +225,14 @@ std::vector<uint8_t> DataFolderArchive::Close() {
       set_caption_(kCompressingFileCaption + files_[i].caption_name);
       platform::Ui().ProcessPendingEvents();
       Open(files_[i]);
-      StartCompressing(i);
+      for (std::size_t piece = 0; piece < files_[i].pieces.size(); ++piece) {
+        WaitHandlingEvents(room_for_a_piece);
+        {
+          std::lock_guard lock(mutex_);
+          if (given_up_) break;
+        }
+        StartPiece(i, piece);
+      }
     }
   } catch (...) {
     GiveUp(std::current_exception());

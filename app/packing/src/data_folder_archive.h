@@ -1,17 +1,17 @@
 // One packing of the data folder: what goes into the archive, and the
 // packing itself. The calling (main) thread shows each file's caption, lets
 // pending window events run and opens the file; the pool compresses the
-// files, several at a time within a bounded window; a writer thread has
-// libzip put the compressed entries into the archive in order. While it
-// waits, the calling thread keeps handling window events.
+// files' pieces, any file's on any worker, a bounded number at a time; a
+// writer thread has libzip put the entries into the archive in order, piece
+// after piece. While it waits, the calling thread keeps handling window
+// events.
 #pragma once
-
-#include <sys/types.h>
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,16 +22,13 @@
 
 namespace app {
 
-// Input bytes of the files compressing at one time (a larger file still
-// compresses, alone); with the entries waiting to be copied into the
-// archive, this is what packing holds beyond the archive itself.
-inline constexpr uint64_t kCompressionWindowBytes = kWholeFileLimit;
-// Files opened and not yet compressed at one time.
-inline constexpr std::size_t kMostFilesInFlight = 8;
+// Pieces handed to the pool and not yet in the archive: with one compressor
+// per running worker, this is what packing holds beyond the archive itself.
+inline constexpr std::size_t kPiecesInFlight = 24;
 // Longest wait on the calling thread between two turns of event handling.
 inline constexpr int kEventIntervalMs = 10;
 
-class DataFolderArchive : private CompressedEntryFeed {
+class DataFolderArchive : private PieceFeed {
  public:
   explicit DataFolderArchive(CaptionHook set_caption);
   ~DataFolderArchive() override;
@@ -60,21 +57,23 @@ class DataFolderArchive : private CompressedEntryFeed {
     std::string caption_name;
     std::string entry_name;
     uint64_t listed_size = 0;  // when the folder was listed, for the archive's room
-    // Set when the file is opened, then handed to its compression job.
-    int fd = -1;
-    uint64_t size = 0;
-    time_t mtime = 0;
-    bool compressed = false;
-    CompressedEntry entry;
+    // Set when the file is opened; the descriptor is closed once every
+    // piece is written.
+    bool opened = false;
+    OpenedFile open;
+    std::vector<FilePiece> pieces;
+    std::size_t pieces_written = 0;
   };
 
-  CompressedEntry* WaitCompressed(std::size_t index) override;
-  void Copied(std::size_t index) override;
+  const OpenedFile* WaitOpened(std::size_t index) override;
+  const FilePiece* WaitPiece(std::size_t index, std::size_t piece) override;
+  void Written(std::size_t index, std::size_t piece) override;
+  void Fail(std::exception_ptr failure) override;
 
   void Open(File& file);
-  void StartCompressing(std::size_t index);
-  void Compress(std::size_t index, uint64_t input_bytes);
-  // Records the first failure and stops everything that waits for entries.
+  void StartPiece(std::size_t index, std::size_t piece);
+  void CompressPiece(std::size_t index, std::size_t piece);
+  // Records the first failure and stops everything that waits for pieces.
   void GiveUp(std::exception_ptr failure);
   // Returns once `done` holds, handling window events meanwhile. The mutex
   // is held while `done` is checked.
@@ -87,8 +86,12 @@ class DataFolderArchive : private CompressedEntryFeed {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  uint64_t input_bytes_in_flight_ = 0;
+  std::size_t pieces_in_flight_ = 0;
   std::size_t jobs_in_flight_ = 0;
+  // Kept for the next piece: a compressor per worker that ran at once, and
+  // the buffers of the pieces written.
+  std::vector<std::unique_ptr<PieceCompressor>> idle_compressors_;
+  std::vector<MappedBytes> idle_buffers_;
   bool writer_done_ = false;
   bool given_up_ = false;
   std::exception_ptr failure_;

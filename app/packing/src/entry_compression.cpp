@@ -3,26 +3,18 @@
 #include <libdeflate.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstring>
-#include <memory>
+#include <cmath>
+#include <mutex>
 #include <new>
-#include <utility>
-#include <vector>
 
-#include "huge_pages.h"
 #include "packing_error.h"
 
 namespace app {
 namespace {
-
-std::size_t PageSize() {
-  static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return size;
-}
 
 // Reads up to `count` bytes at `offset`; fewer only at the end of the file.
 std::size_t ReadAt(int fd, uint8_t* buffer, std::size_t count, uint64_t offset,
@@ -39,198 +31,202 @@ std::size_t ReadAt(int fd, uint8_t* buffer, std::size_t count, uint64_t offset,
   return filled;
 }
 
-struct CompressorFree {
-  void operator()(libdeflate_compressor* compressor) const {
-    libdeflate_free_compressor(compressor);
-  }
-};
-
-// Random-looking content (already compressed data) gains nothing from the
-// Deflate search and costs it the most: when samples spread over a file do
-// not shrink, the file goes into stored Deflate blocks, which are still a
-// Deflate stream, of the same size the search would have found.
-constexpr uint64_t kSampledFrom = 256 << 10;  // smaller files are compressed as they are
-constexpr std::size_t kSampleBytes = 16 << 10;
-constexpr uint64_t kSamples = 8;
-
-// Offset of sample `k` of a file of `size` bytes.
-uint64_t SampleOffset(uint64_t size, uint64_t k) {
-  return (size - kSampleBytes) * k / (kSamples - 1);
+PackingError CompressionError(const std::string& entry_name) {
+  return PackingError("Cannot compress file \"" + entry_name + "\"");
 }
 
-// `read_sample(k, buffer)` puts sample k into `buffer` and returns its length.
-template <typename ReadSample>
-bool LooksIncompressible(uint64_t size, ReadSample read_sample) {
-  if (size < kSampledFrom) return false;
-  const std::unique_ptr<libdeflate_compressor, CompressorFree> fast(libdeflate_alloc_compressor(1));
-  if (!fast) throw std::bad_alloc();
-  std::vector<uint8_t> sample(kSampleBytes);
-  std::vector<uint8_t> out(libdeflate_deflate_compress_bound(fast.get(), kSampleBytes));
-  uint64_t sampled = 0;
-  uint64_t compressed = 0;
-  for (uint64_t k = 0; k < kSamples; ++k) {
-    const std::size_t length = read_sample(k, sample.data());
-    sampled += length;
-    const std::size_t got =
-        libdeflate_deflate_compress(fast.get(), sample.data(), length, out.data(), out.size());
-    compressed += got == 0 ? length : got;
-  }
-  return compressed * 100 >= sampled * 99;
+// Samples of a piece, and the byte entropy above which it counts as random:
+// 7.92 bits per byte leave at most 1% for any coding of single bytes to
+// gain, and random samples of this size measure about 7.99.
+constexpr std::size_t kSampledFrom = 32 << 10;  // smaller pieces are compressed as they are
+constexpr std::size_t kSampleBytes = 4 << 10;
+constexpr std::size_t kSamples = 4;
+constexpr double kIncompressibleBits = 7.92;
+
+// The empty stored block that ends every piece but a file's last one: its
+// 3 header bits (not final, type 00) in the bits left of the last byte or in
+// a byte of their own, then the length 0 and its complement.
+constexpr std::array<uint8_t, 4> kEmptyStoredLengths = {0x00, 0x00, 0xFF, 0xFF};
+
+// A mapping of its own for each buffer, its length kept just before the
+// bytes handed out.
+constexpr std::size_t kMappedHeader = 64;  // the mapping's length, and alignment
+
+void* Map(std::size_t size) {
+  const std::size_t length = size + kMappedHeader;
+  void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  *static_cast<std::size_t*>(mapped) = length;
+  return static_cast<uint8_t*>(mapped) + kMappedHeader;
+}
+
+void Unmap(void* data) {
+  if (data == nullptr) return;
+  void* mapped = static_cast<uint8_t*>(data) - kMappedHeader;
+  munmap(mapped, *static_cast<std::size_t*>(mapped));
 }
 
 }  // namespace
 
-// Stored blocks are read from the file straight into their place in the
-// output, the CRC taken over each block while it is still in the cache: a
-// file that does not shrink costs one read, one CRC and, later, the copy
-// into the archive.
-CompressedEntry StoreFile(int fd, uint64_t size, const std::string& entry_name) {
-  CompressedEntry entry;
-  // Filled whole, so huge pages cost no memory here.
-  entry.deflated =
-      PageBuffer(static_cast<std::size_t>(StoredBound(size)), PageBuffer::Pages::kHuge);
-  uint8_t* out = entry.deflated.Data();
-  uint64_t offset = 0;
-  std::size_t written = 0;
-  uint32_t crc = 0;
-  for (;;) {
-    const auto wanted =
-        static_cast<std::size_t>(std::min<uint64_t>(kStoredBlockBytes, size - offset));
-    uint8_t* header = out + written;
-    uint8_t* block = header + kStoredHeaderBytes;
-    const std::size_t got = ReadAt(fd, block, wanted, offset, entry_name);
-    offset += got;
-    const bool last = got < wanted || offset == size;
-    header[0] = last ? 1 : 0;  // BFINAL, BTYPE 00
-    header[1] = static_cast<uint8_t>(got);
-    header[2] = static_cast<uint8_t>(got >> 8);
-    header[3] = static_cast<uint8_t>(~got);
-    header[4] = static_cast<uint8_t>(~got >> 8);
-    crc = libdeflate_crc32(crc, block, got);
-    written += kStoredHeaderBytes + got;
-    if (last) break;
-  }
-  entry.compressed_size = written;
-  entry.size = offset;
-  entry.crc = crc;
-  return entry;
+void UnmapBytes::operator()(uint8_t* bytes) const {
+  Unmap(bytes);
 }
 
-namespace {
-
-CompressedEntry CompressWhole(int fd, uint64_t size, const std::string& entry_name) {
-  PageBuffer input(static_cast<std::size_t>(size));
-  const std::size_t length = ReadAt(fd, input.Data(), size, 0, entry_name);
-  // libdeflate is given a real address even for an empty file.
-  static const uint8_t kNothing = 0;
-  const uint8_t* content = length > 0 ? input.Data() : &kNothing;
-
-  const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-      libdeflate_alloc_compressor(kDeflateLevel));
-  if (!compressor) throw std::bad_alloc();
-  CompressedEntry entry;
-  entry.deflated = PageBuffer(libdeflate_deflate_compress_bound(compressor.get(), length));
-  entry.compressed_size = libdeflate_deflate_compress(
-      compressor.get(), content, length, entry.deflated.Data(), entry.deflated.Capacity());
-  if (entry.compressed_size == 0) throw PackingError("Cannot compress file \"" + entry_name + "\"");
-  entry.size = length;
-  entry.crc = libdeflate_crc32(0, content, length);
-  return entry;
+MappedBytes MapBytes(std::size_t size) {
+  auto* bytes = static_cast<uint8_t*>(Map(size));
+  if (bytes == nullptr) throw std::bad_alloc();
+  return MappedBytes(bytes);
 }
 
-CompressedEntry CompressInPieces(int fd, uint64_t size, const std::string& entry_name) {
-  z_stream stream{};
-  if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::bad_alloc();
-  const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&stream, deflateEnd);
-
-  CompressedEntry entry;
-  entry.deflated = PageBuffer(std::max<uint64_t>(deflateBound(&stream, size), DeflatedBound(size)));
-  PageBuffer piece(kStreamPiece);
-  stream.next_out = entry.deflated.Data();
-  uint64_t offset = 0;
-  uint32_t crc = 0;
-  for (;;) {
-    const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(kStreamPiece, size - offset));
-    const std::size_t got = ReadAt(fd, piece.Data(), wanted, offset, entry_name);
-    offset += got;
-    const bool last = got < wanted || offset == size;
-    crc = libdeflate_crc32(crc, piece.Data(), got);
-    stream.next_in = piece.Data();
-    stream.avail_in = static_cast<uInt>(got);
-    // The output holds the bound of the whole file, so zlib never runs out of room.
-    stream.avail_out = static_cast<uInt>(
-        std::min<uint64_t>(entry.deflated.Capacity() - stream.total_out, 0xFFFFFFFFu));
-    const int status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-    if (last ? status != Z_STREAM_END : status != Z_OK || stream.avail_in != 0)
-      throw PackingError("Cannot compress file \"" + entry_name + "\"");
-    if (last) break;
-  }
-  entry.compressed_size = stream.total_out;
-  entry.size = offset;
-  entry.crc = crc;
-  return entry;
-}
-
-}  // namespace
-
-PageBuffer::PageBuffer(std::size_t capacity, Pages pages) : capacity_(capacity) {
-  if (capacity == 0) return;
-  void* data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (data == MAP_FAILED) throw std::bad_alloc();
-  data_ = static_cast<uint8_t*>(data);
-  if (pages == Pages::kHuge) AskForHugePages(data_, capacity);
-}
-
-PageBuffer::~PageBuffer() {
-  if (data_ != nullptr) munmap(data_, capacity_);
-}
-
-PageBuffer::PageBuffer(PageBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      released_(std::exchange(other.released_, 0)) {}
-
-PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
-  if (this != &other) {
-    if (data_ != nullptr) munmap(data_, capacity_);
-    data_ = std::exchange(other.data_, nullptr);
-    capacity_ = std::exchange(other.capacity_, 0);
-    released_ = std::exchange(other.released_, 0);
-  }
-  return *this;
-}
-
-void PageBuffer::ReleaseBelow(std::size_t offset) {
-  const std::size_t end = std::min(offset, capacity_) / PageSize() * PageSize();
-  if (end <= released_) return;
-  madvise(data_ + released_, end - released_, MADV_DONTNEED);
-  released_ = end;
-}
-
-uint64_t InputBytesFor(uint64_t size) {
-  return size <= kWholeFileLimit ? size : kStreamPiece;
+uint64_t PieceCount(uint64_t size) {
+  return std::max<uint64_t>(1, (size + kPieceBytes - 1) / kPieceBytes);
 }
 
 uint64_t StoredBound(uint64_t size) {
   return size + kStoredHeaderBytes * (size / kStoredBlockBytes + 1);
 }
 
-uint64_t DeflatedBound(uint64_t size) {
-  // Stored blocks of at least 5000 bytes cost 5 bytes each; zlib's own bound
-  // for its default settings is below this too.
-  return size + 5 * (size / 5000 + 1) + 1024;
+std::size_t PieceCompressor::OutputCapacity() {
+  return kPieceBytes + kPieceBytes / 64 + 1024;
 }
 
-CompressedEntry CompressFile(int fd, uint64_t size, time_t mtime, const std::string& entry_name) {
-  const bool incompressible = LooksIncompressible(size, [&](uint64_t k, uint8_t* sample) {
-    return ReadAt(fd, sample, kSampleBytes, SampleOffset(size, k), entry_name);
-  });
-  CompressedEntry entry = incompressible            ? StoreFile(fd, size, entry_name)
-                          : size <= kWholeFileLimit ? CompressWhole(fd, size, entry_name)
-                                                    : CompressInPieces(fd, size, entry_name);
-  entry.mtime = mtime;
-  return entry;
+uint64_t DeflatedBound(uint64_t size) {
+  return PieceCount(size) * PieceCompressor::OutputCapacity();
+}
+
+bool LooksIncompressible(int fd, uint64_t offset, std::size_t length,
+                         const std::string& entry_name) {
+  if (length < kSampledFrom) return false;
+  std::array<uint8_t, kSampleBytes> sample;
+  std::array<uint32_t, 256> counts{};
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < kSamples; ++k) {
+    const uint64_t at = offset + (length - kSampleBytes) * k / (kSamples - 1);
+    const std::size_t got = ReadAt(fd, sample.data(), kSampleBytes, at, entry_name);
+    for (std::size_t i = 0; i < got; ++i) ++counts[sample[i]];
+    total += got;
+  }
+  if (total < kSamples * kSampleBytes) return false;  // it shrank: compressing copes with that
+  double weighted = 0;
+  for (const uint32_t count : counts) {
+    if (count > 0) weighted += count * std::log2(static_cast<double>(count));
+  }
+  const double bits = std::log2(static_cast<double>(total)) - weighted / static_cast<double>(total);
+  return bits >= kIncompressibleBits;
+}
+
+namespace {
+
+libdeflate_compressor* AllocateCompressor() {
+  static std::once_flag allocator_set;
+  std::call_once(allocator_set, [] { libdeflate_set_memory_allocator(Map, Unmap); });
+  return libdeflate_alloc_compressor(kDeflateLevel);
+}
+
+}  // namespace
+
+PieceCompressor::PieceCompressor()
+    : input_(MapBytes(kPieceBytes)), compressor_(AllocateCompressor()) {
+  if (compressor_ == nullptr) throw std::bad_alloc();
+  if (libdeflate_deflate_compress_bound(compressor_, kPieceBytes) + kStoredHeaderBytes + 1 >
+          OutputCapacity() ||
+      inflateInit2(&inflater_, -MAX_WBITS) != Z_OK) {
+    libdeflate_free_compressor(compressor_);
+    throw std::bad_alloc();
+  }
+}
+
+PieceCompressor::~PieceCompressor() {
+  inflateEnd(&inflater_);
+  libdeflate_free_compressor(compressor_);
+}
+
+CompressedPiece PieceCompressor::Compress(int fd, uint64_t offset, std::size_t length,
+                                          uint64_t file_size, uint8_t* out,
+                                          const std::string& entry_name) {
+  CompressedPiece piece;
+  piece.size = ReadAt(fd, input_.get(), length, offset, entry_name);
+  piece.last = piece.size < length || offset + piece.size >= file_size;
+  // libdeflate is given a real address even for an empty piece.
+  static const uint8_t kNothing = 0;
+  const uint8_t* content = piece.size > 0 ? input_.get() : &kNothing;
+  piece.crc = libdeflate_crc32(0, content, piece.size);
+  const std::size_t deflated =
+      libdeflate_deflate_compress(compressor_, content, piece.size, out, OutputCapacity());
+  if (deflated == 0) throw CompressionError(entry_name);
+  piece.deflated_size = piece.last ? deflated : Join(out, deflated, entry_name);
+  return piece;
+}
+
+// libdeflate does not say where its final block begins, so the stream is
+// inflated block by block (into the input buffer, whose bytes are no longer
+// needed) to find that block's header; zlib stops at each block boundary and
+// tells how many bits of the last byte it read are still unused.
+std::size_t PieceCompressor::Join(uint8_t* out, std::size_t size, const std::string& entry_name) {
+  if (inflateReset(&inflater_) != Z_OK) throw CompressionError(entry_name);
+  inflater_.next_in = out;
+  inflater_.avail_in = static_cast<uInt>(size);
+  std::size_t header_byte = 0;  // where the next block's final-block flag is
+  uint8_t header_bit = 1;
+  for (;;) {
+    inflater_.next_out = input_.get();
+    inflater_.avail_out = static_cast<uInt>(kPieceBytes);
+    const int status = inflate(&inflater_, Z_BLOCK);
+    if (status != Z_OK) throw CompressionError(entry_name);
+    const bool at_boundary = (inflater_.data_type & 128) != 0;
+    if (!at_boundary) {
+      if (inflater_.avail_in == 0) throw CompressionError(entry_name);
+      continue;
+    }
+    const int unused_bits = inflater_.data_type & 7;
+    const auto used = static_cast<std::size_t>(inflater_.next_in - out);
+    if ((inflater_.data_type & 64) != 0) {
+      // The final block has just ended: it becomes an ordinary one, and an
+      // empty stored block brings the stream to a byte boundary.
+      out[header_byte] &= static_cast<uint8_t>(~header_bit);
+      std::size_t end = used;
+      if (unused_bits > 0) out[end - 1] &= static_cast<uint8_t>((0x100 >> unused_bits) - 1);
+      if (unused_bits < 3) out[end++] = 0;
+      for (const uint8_t byte : kEmptyStoredLengths) out[end++] = byte;
+      return end;
+    }
+    if (unused_bits > 0) {
+      header_byte = used - 1;
+      header_bit = static_cast<uint8_t>(0x100 >> unused_bits);
+    } else {
+      header_byte = used;
+      header_bit = 1;
+    }
+    if (header_byte >= size) throw CompressionError(entry_name);
+  }
+}
+
+StoredPiece StorePiece(int fd, uint64_t offset, std::size_t length, uint64_t file_size,
+                       uint32_t crc, BlockSink& sink, const std::string& entry_name) {
+  StoredPiece piece;
+  piece.crc = crc;
+  for (;;) {
+    const std::size_t wanted = std::min(kStoredBlockBytes, length - piece.size);
+    uint8_t* header = sink.Grow(kStoredHeaderBytes + wanted);
+    uint8_t* block = header + kStoredHeaderBytes;
+    std::size_t got;
+    try {
+      got = ReadAt(fd, block, wanted, offset + piece.size, entry_name);
+    } catch (...) {
+      sink.Shrink(kStoredHeaderBytes + wanted);
+      throw;
+    }
+    piece.size += got;
+    piece.last = got < wanted || offset + piece.size >= file_size;
+    header[0] = piece.last ? 1 : 0;  // BFINAL, BTYPE 00
+    header[1] = static_cast<uint8_t>(got);
+    header[2] = static_cast<uint8_t>(got >> 8);
+    header[3] = static_cast<uint8_t>(~got);
+    header[4] = static_cast<uint8_t>(~got >> 8);
+    piece.crc = libdeflate_crc32(piece.crc, block, got);
+    sink.Shrink(wanted - got);
+    if (piece.last || piece.size == length) return piece;
+  }
 }
 
 }  // namespace app

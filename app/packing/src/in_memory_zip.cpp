@@ -2,18 +2,17 @@
 
 #include <cstring>
 
-#include "huge_pages.h"
 #include "packing_error.h"
 
 namespace app {
 
 // The writable libzip source the archive is written into.
-class InMemoryZip::Target {
+class InMemoryZip::Target : public ArchiveTail {
  public:
   explicit Target(uint64_t expected_size) : expected_size_(expected_size) {
     zip_error_init(&error_);
   }
-  ~Target() { zip_error_fini(&error_); }
+  ~Target() override { zip_error_fini(&error_); }
   Target(const Target&) = delete;
   Target& operator=(const Target&) = delete;
 
@@ -62,8 +61,8 @@ class InMemoryZip::Target {
         return 0;
       case ZIP_SOURCE_BEGIN_WRITE:
         target->writing_.clear();
+        target->ahead_ = 0;
         target->writing_.reserve(static_cast<std::size_t>(target->expected_size_));
-        AskForHugePages(target->writing_.data(), target->writing_.capacity());
         target->write_offset_ = 0;
         return 0;
       case ZIP_SOURCE_WRITE:
@@ -83,6 +82,7 @@ class InMemoryZip::Target {
         return 0;
       case ZIP_SOURCE_ROLLBACK_WRITE:
         target->writing_ = {};
+        target->ahead_ = 0;
         return 0;
       case ZIP_SOURCE_REMOVE:
         target->committed_ = {};
@@ -99,10 +99,37 @@ class InMemoryZip::Target {
 
   zip_error_t* Error() { return &error_; }
 
+  // The sources add at the end, while libzip is writing an entry's data.
+  void Append(const uint8_t* bytes, std::size_t count) override {
+    writing_.insert(writing_.end(), bytes, bytes + count);
+    ahead_ += count;
+  }
+  uint8_t* Grow(std::size_t count) override {
+    const std::size_t end = writing_.size();
+    writing_.resize(end + count);
+    ahead_ += count;
+    return writing_.data() + end;
+  }
+  void Shrink(std::size_t count) override {
+    writing_.resize(writing_.size() - count);
+    ahead_ -= count;
+  }
+  std::size_t Ahead() const override { return ahead_; }
+
  private:
   zip_int64_t WriteAt(const void* data, zip_uint64_t length) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     const auto count = static_cast<std::size_t>(length);
+    if (ahead_ > 0) {
+      // libzip's copy of what a source has put in place already.
+      if (count > ahead_ || write_offset_ + ahead_ != writing_.size()) {
+        zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
+        return -1;
+      }
+      write_offset_ += count;
+      ahead_ -= count;
+      return static_cast<zip_int64_t>(count);
+    }
     if (write_offset_ > writing_.size()) writing_.resize(write_offset_);
     const std::size_t overwrite = std::min(count, writing_.size() - write_offset_);
     if (overwrite > 0) std::memcpy(writing_.data() + write_offset_, bytes, overwrite);
@@ -117,6 +144,7 @@ class InMemoryZip::Target {
   std::vector<uint8_t> committed_;
   std::size_t write_offset_ = 0;
   std::size_t read_offset_ = 0;
+  std::size_t ahead_ = 0;
 };
 
 namespace {
@@ -149,9 +177,8 @@ InMemoryZip::~InMemoryZip() {
   delete target_;
 }
 
-void InMemoryZip::AddEntry(const std::string& entry_name, CompressedEntryFeed& feed,
-                           std::size_t index) {
-  zip_source_t* source = CreateCompressedEntrySource(archive_, feed, index);
+void InMemoryZip::AddEntry(const std::string& entry_name, PieceFeed& feed, std::size_t index) {
+  zip_source_t* source = CreateFileEntrySource(archive_, feed, *target_, index, entry_name);
   if (source == nullptr) throw PackingError(ErrorText(zip_get_error(archive_)));
   if (zip_file_add(archive_, entry_name.c_str(), source, ZIP_FL_ENC_GUESS) < 0) {
     zip_source_free(source);

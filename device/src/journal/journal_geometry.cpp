@@ -17,14 +17,6 @@ float HalfAngleSine(float delta_degrees) {
 
 }  // namespace
 
-bool GoodLatLon(float lat, float lon) {
-  if (std::isnan(lat) || std::isnan(lon)) return false;
-  if (lat > 90.0f || lat < -90.0f) return false;
-  if (lon > 180.0f || lon < -180.0f) return false;
-  if (std::fabs(lat) < 1.0f && std::fabs(lon) < 1.0f) return false;
-  return true;
-}
-
 float CalcDistance(float lat1, float lon1, float lat2, float lon2) {
   const float delta_lat = lat1 - lat2;
   const float delta_lon = lon1 - lon2;

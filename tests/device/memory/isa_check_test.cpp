@@ -50,6 +50,20 @@ std::function<void(DatabaseImage&)> SouthernPoints(uint32_t later) {
   };
 }
 
+// Point 3 with 25 entries, keys 0 to 23 rising, speed type 1; the last
+// entry has `last_key` and `last_speed_type`. The last point may grow:
+// nothing follows it.
+std::function<void(DatabaseImage&)> Point3Of25Entries(uint8_t last_key, uint8_t last_speed_type) {
+  return [=](DatabaseImage& i) {
+    uint32_t at = kIsa + kPoint3 + 10;
+    i.IsaPoint(kIsa + kPoint3, 59.5f, 18.3f, 1, {}, 25);
+    for (uint8_t k = 0; k < 25; ++k, at += 2) {
+      i.bytes[at] = k < 24 ? k : last_key;
+      i.bytes[at + 1] = k < 24 ? 1 : last_speed_type;
+    }
+  };
+}
+
 const IsaCase kCases[] = {
     {"Valid", [](DatabaseImage&) {}, ""},
     // Points.
@@ -103,6 +117,13 @@ const IsaCase kCases[] = {
        for (uint8_t k = 0; k < 25; ++k, at += 2) i.bytes[at] = k;
      },
      ""},
+    {"TwentyFiveEntriesUpToTheLast", Point3Of25Entries(24, 4), ""},
+    {"Code4InTheTwentyFifthEntry", Point3Of25Entries(24, 5),
+     "Skadad ISA-data, kod 4. Index: 3 adress: 0x00102A"},
+    {"Code5InTheTwentyFifthEntry", Point3Of25Entries(22, 1),
+     "Skadad ISA-data, kod 5. Index: 3 adress: 0x00102A"},
+    {"Code6InTheTwentyFifthEntry", Point3Of25Entries(23, 1),
+     "Skadad ISA-data, kod 6. Index: 3 adress: 0x00102A"},
     {"HighAddressesInTheText",
      [](DatabaseImage& i) {
        // Move the ISA area to 0x7000 and break its first point there.
