@@ -13,6 +13,7 @@
 #include "dialogs.h"
 #include "display_text.h"
 #include "host/journal_export.h"
+#include "host/unit_records.h"
 #include "operation_runner.h"
 #include "page_controls.h"
 #include "platform/qt_string_list.h"
@@ -172,6 +173,10 @@ void JournalPage::Download() {
         }
         *result = unit.DownloadTripbook(all);
         if (*result >= 0 && !unit.Cancelled) *usage = unit.TripbookUsage();
+        // The unit's store keeps when its journal was last downloaded here (Översikt says it).
+        if (*result >= 0 && host::RecordJournalDownload(WindowDataDirectory(), unit)) {
+          unit.ShowMemo("Enhetens arkiv kunde inte skrivas: hämtningen antecknades inte.");
+        }
       },
       [this, previous, result, usage] {
         unit_.Status = previous;
