@@ -144,6 +144,8 @@ void OverviewPage::UnitChanged() {
 
 void OverviewPage::SetBusy(bool busy) {
   busy_ = busy;
+  // Another page's operation may have written the store (a journal download, an installation).
+  if (!busy && unit_.IsConnected) ShowRecords();
   if (!busy && pending_) QTimer::singleShot(0, this, &OverviewPage::StartCheck);
   UpdateActions();
 }
