@@ -244,6 +244,34 @@ TEST_F(OverviewPageTest, JournalLineSaysWhenItWasLastDownloadedHere) {
   EXPECT_EQ(after.find("aldrig"), std::string::npos) << after;
 }
 
+// A journal unit with trips not downloaded here: the update offers the journal first; taken, the
+// store records the download before the unit is written.
+TEST_F(OverviewPageTest, TripsNotDownloadedHereAreOfferedFirst) {
+  const ue::UnitDescription unit = ue::SampleJournalUnit(ue::UnitKind::kSivrek32Mbit);
+  ServeSivrek(unit);
+  Serve("sivrek.txt", us::Catalogue(unit, "1.9"));  // only the database is newer
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(unit));
+  ASSERT_TRUE(EnabledOn(kPage, kUpdate)) << Read(QStringLiteral("Databas"));
+  AnswerConfirmations(true);
+  On<QAbstractButton>(kPage, kUpdate)->click();
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return !window_->Runner().Busy() && Overview().LastCheck() &&
+               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
+      },
+      240));
+  ASSERT_EQ(questions_.size(), 2U);
+  EXPECT_EQ(questions_[1],
+            "Enheten har resor som inte har hämtats hit. Hämta körjournalen först?");
+  const nlohmann::json record =
+      cli_test::JsonFile(cli_test::StoreUnitFolder(Store()) + "/unit.json");
+  EXPECT_TRUE(record.contains("journal_download")) << record.dump(2);
+  const std::string journal = Read(QStringLiteral("Körjournal"));
+  EXPECT_NE(journal.find("Körjournalen hämtades senast 20"), std::string::npos) << journal;
+  EXPECT_NE(Read(QStringLiteral("Uppdatering")),
+            "Körjournalen kunde inte hämtas och sparas; inget uppdaterades.");
+}
+
 TEST_F(OverviewPageTest, UpToDateUnitLeavesTheButtonDisabled) {
   const ue::UnitDescription unit = us::UpToDateSivrekUnit();
   ServeSivrek(unit);
