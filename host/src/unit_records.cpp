@@ -40,7 +40,7 @@ std::optional<InstalledDatabaseRecord> InstalledDatabaseOf(const nlohmann::json&
 }
 
 std::optional<InstalledDatabaseRecord> StoredInstalledDatabase(const std::string& data_dir,
-                                                              TPathvaneSivrek& device) {
+                                                               TPathvaneSivrek& device) {
   const std::optional<UnitIdentity> identity = IdentifyUnit(device);
   if (!identity) return std::nullopt;
   const std::optional<nlohmann::json> record = ReadUnitRecord(data_dir, identity->key);

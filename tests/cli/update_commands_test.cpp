@@ -97,8 +97,8 @@ TEST_F(UpdateCommandTest, SivrekWithBothNewerIsUpdatedAndThenCurrent) {
   const nlohmann::json first = ExpectBackupHolds(Store(), backups[0], flash, eeprom);
   EXPECT_EQ(first["operation"], "database-install");
   EXPECT_EQ(first["files"].size(), 2U) << first.dump(2);
-  const nlohmann::json second = JsonFile(StoreUnitFolder(Store()) + "/backups/" + backups[1] +
-                                         "/manifest.json");
+  const nlohmann::json second =
+      JsonFile(StoreUnitFolder(Store()) + "/backups/" + backups[1] + "/manifest.json");
   EXPECT_EQ(second["operation"], "firmware-install");
   EXPECT_EQ(second["kept"], true);
   EXPECT_EQ(second["firmware"], "1.9");

@@ -261,8 +261,7 @@ TEST_F(OverviewPageTest, TripsNotDownloadedHereAreOfferedFirst) {
       },
       240));
   ASSERT_EQ(questions_.size(), 2U);
-  EXPECT_EQ(questions_[1],
-            "Enheten har resor som inte har hämtats hit. Hämta körjournalen först?");
+  EXPECT_EQ(questions_[1], "Enheten har resor som inte har hämtats hit. Hämta körjournalen först?");
   const nlohmann::json record =
       cli_test::JsonFile(cli_test::StoreUnitFolder(Store()) + "/unit.json");
   EXPECT_TRUE(record.contains("journal_download")) << record.dump(2);

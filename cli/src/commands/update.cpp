@@ -58,8 +58,9 @@ class UpdateCommand : public Command {
     };
     host::UpdateWriter writer({session.Options().data_dir, "tripbook-unit " TBF_VERSION,
                                !session.Options().no_backup, [&d](const std::string& id) {
-                                 d.ShowMemo("backup " + id + " kept and verified (tripbook-unit "
-                                            "restore " + id + " writes it back)");
+                                 d.ShowMemo("backup " + id +
+                                            " kept and verified (tripbook-unit restore " + id +
+                                            " writes it back)");
                                }});
     host::UpdateObserver observer;
     observer.step_started = [&session, &plan, &progress](std::size_t step) {

@@ -22,7 +22,7 @@ std::optional<TDateTime> ParseLocalIso(const std::string& text);
 std::optional<InstalledDatabaseRecord> InstalledDatabaseOf(const nlohmann::json& unit_record);
 // The same from the store of the connected unit (device-work thread: reads its serial number).
 std::optional<InstalledDatabaseRecord> StoredInstalledDatabase(const std::string& data_dir,
-                                                              TPathvaneSivrek& device);
+                                                               TPathvaneSivrek& device);
 
 // The last download of the journal here, as unit.json records it ("journal_download").
 struct JournalDownload {

@@ -85,7 +85,8 @@ struct UpdateOutcome {
   bool inside_step = false;    // kCancelled: the step had begun to write the unit
   std::string error;           // the library's ErrorString or the step's own detail
   int32_t error_code = 0;      // the device object's Error
-  std::optional<StoreProblem> store_problem;  // kBackup: why the store refused
+  // kBackup: why the store refused the backup.
+  std::optional<StoreProblem> store_problem;
 };
 
 // Called on the device-work thread as the run goes.
