@@ -45,6 +45,18 @@ class OverviewPageTest : public PagesTest {
         },
         seconds);
   }
+  // The update has ended, the panel has identified the unit with its new firmware again, and
+  // the check of what the unit now holds has ended (the check before the update is the page's
+  // last one until then).
+  bool WaitUpdatedToNewFirmwareAndChecked() {
+    return WaitFor(
+        [this] {
+          return !window_->Runner().Busy() && Overview().LastCheck() &&
+                 Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…" &&
+                 Read(QStringLiteral("Programvaruversion")).rfind("2.4", 0) == 0;
+        },
+        240);
+  }
   unit_window::OverviewPage& Overview() const {
     return *qobject_cast<unit_window::OverviewPage*>(Page(kPage));
   }
@@ -131,12 +143,7 @@ TEST_F(OverviewPageTest, SivrekWithBothNewerIsUpdatedAndThenBothCurrent) {
   On<QAbstractButton>(kPage, kUpdate)->click();
   EXPECT_TRUE(window_->Runner().Busy());
   // The update, the panel's identification after it and the check of what the unit now holds.
-  ASSERT_TRUE(WaitFor(
-      [this] {
-        return !window_->Runner().Busy() && Overview().LastCheck() &&
-               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
-      },
-      240));
+  ASSERT_TRUE(WaitUpdatedToNewFirmwareAndChecked());
   EXPECT_EQ(Read(QStringLiteral("Uppdatering")), "Enheten är uppdaterad.");
   EXPECT_EQ(unit_->Model().Restarts(), 2U);
   const std::vector<uint8_t> image = database_scenario::DatabaseImage();
@@ -211,12 +218,7 @@ TEST_F(OverviewPageTest, WithoutTheBackupBoxTheHistorySaysSo) {
   };
   us::ComeBackWithNewFirmware(unit_->Model());
   On<QAbstractButton>(kPage, kUpdate)->click();
-  ASSERT_TRUE(WaitFor(
-      [this] {
-        return !window_->Runner().Busy() && Overview().LastCheck() &&
-               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
-      },
-      240));
+  ASSERT_TRUE(WaitUpdatedToNewFirmwareAndChecked());
   EXPECT_EQ(Read(QStringLiteral("Uppdatering")), "Enheten är uppdaterad.");
   EXPECT_TRUE(cli_test::StoreBackupIds(Store()).empty());
   const std::vector<nlohmann::json> history = cli_test::StoreHistory(Store());
