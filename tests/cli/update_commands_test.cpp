@@ -3,6 +3,7 @@
 // verified backups in the unit's store, with its history.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,31 @@ TEST_F(UpdateCommandTest, SivrekWithBothNewerIsUpdatedAndThenCurrent) {
   EXPECT_EQ(after["firmware"]["state"], "current");
   EXPECT_EQ(after["unit"]["firmware"], "2.4");
   unit_->Model().SetHeardHandler(nullptr);
+}
+
+TEST_F(UpdateCommandTest, BackupThatCannotBeKeptStopsTheUpdateBeforeAnyWrite) {
+  const ue::UnitDescription unit = us::SivrekUnit();
+  ServeSivrek(unit);
+  Plug(unit);
+  const std::vector<uint8_t> flash = Flash();
+  const std::vector<uint8_t> eeprom = Eeprom();
+  // A file where the store's folder would be: no rights can make it writable.
+  std::ofstream(Store()) << "in the way";
+  const Finished run = RunWithServers({"update", "--apply"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      run.err.rfind(
+          "tripbook-unit update: the backup step failed: no backup: cannot write " + Store(), 0),
+      0U)
+      << run.err;
+  EXPECT_NE(run.err.find("nothing was written to the unit"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("the steps before it are done"), std::string::npos) << run.err;
+  EXPECT_EQ(Flash(), flash);
+  EXPECT_EQ(Eeprom(), eeprom);
+  EXPECT_EQ(unit_->Model().Restarts(), 0U);
+  const nlohmann::json json = JsonWithServers({"update", "--apply"}, 1);
+  EXPECT_EQ(json["stopped_at"], "backup");
+  EXPECT_EQ(json["applied"], false);
 }
 
 TEST_F(UpdateCommandTest, UpToDateUnitHasNothingToDo) {

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QStatusBar>
 #include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -230,6 +231,31 @@ TEST_F(OverviewPageTest, WithoutTheBackupBoxTheHistorySaysSo) {
   EXPECT_EQ(Read(QStringLiteral("Senaste säkerhetskopia")), "Ingen säkerhetskopia sparad");
   EXPECT_NE(Read(QStringLiteral("Historik")).find("ingen säkerhetskopia"), std::string::npos);
   unit_->Model().SetHeardHandler(nullptr);
+}
+
+TEST_F(OverviewPageTest, BackupThatCannotBeKeptStopsTheUpdateBeforeAnyWrite) {
+  const ue::UnitDescription unit = us::SivrekUnit();
+  ServeSivrek(unit);
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(unit));
+  const std::vector<uint8_t> flash = unit_->Model().Flash();
+  const std::vector<uint8_t> eeprom = unit_->Model().Eeprom();
+  // A file where the store's folder would be: no rights can make it writable.
+  std::ofstream(Store()) << "in the way";
+  AnswerConfirmations(true);
+  On<QAbstractButton>(kPage, kUpdate)->click();
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return !window_->Runner().Busy() &&
+               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
+      },
+      120));
+  const std::string result = Read(QStringLiteral("Uppdatering"));
+  EXPECT_EQ(result.rfind("Ingen säkerhetskopia: " + Store(), 0), 0U) << result;
+  EXPECT_NE(result.find("inget skrevs till enheten"), std::string::npos) << result;
+  EXPECT_EQ(result.find("Den nya databasen är installerad."), std::string::npos) << result;
+  EXPECT_EQ(unit_->Model().Flash(), flash);
+  EXPECT_EQ(unit_->Model().Eeprom(), eeprom);
+  EXPECT_EQ(unit_->Model().Restarts(), 0U);
 }
 
 TEST_F(OverviewPageTest, JournalLineSaysWhenItWasLastDownloadedHere) {
