@@ -156,7 +156,10 @@ void OverviewPage::CheckNow() {
 }
 
 void OverviewPage::StartCheck() {
-  if (!pending_ || !unit_.IsConnected || runner_.Images() != nullptr) return;
+  // Busy first: a closing window sets every page busy before its device object goes, and a
+  // check posted before then must not reach for it. SetBusy(false) comes back here.
+  if (!pending_ || busy_) return;
+  if (!unit_.IsConnected || runner_.Images() != nullptr) return;
   if (runner_.Busy()) return;  // SetBusy(false) comes back here
   pending_ = false;
   TPathvaneSivrek& d = unit_;
