@@ -1,7 +1,7 @@
 // update_run_bench: the update check and the whole update of emulated units behind their
 // bridges' models (cdc; ftdi with a 1 ms latency timer, as the library asks of the driver),
 // against the loopback web server and REST service: the check's time, the plan's estimate of
-// the update and the time the update took.
+// the update (its backups into a store of the bench's own) and the time the update took.
 #include <stdlib.h>
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include "device/pathvane_sivrek.h"
 #include "host/update_check.h"
 #include "host/update_plan.h"
+#include "host/update_writer.h"
 #include "platform/headless_ui.h"
 #include "service/net_http_client.h"
 #include "service/rest_connection.h"
@@ -51,7 +52,7 @@ struct Case {
   bool new_firmware;  // a Sivrek unit that comes back from its restart with the new version
 };
 
-bool Run(const Case& c, const sup::TestPki& pki) {
+bool Run(const Case& c, const sup::TestPki& pki, const std::string& data_dir) {
   sup::ServiceConfig config;
   config.chain_file = pki.good.chain_file;
   config.key_file = pki.good.key_file;
@@ -105,7 +106,8 @@ bool Run(const Case& c, const sup::TestPki& pki) {
                 plan.steps.size(), static_cast<unsigned long long>(plan.Bytes()), plan.Seconds());
     ok = check.problems.empty();
     if (c.apply && ok) {
-      host::MemoryBackupWriter writer;
+      // Into a store of the bench's own, as both hosts write.
+      host::UpdateWriter writer({data_dir, "update_run_bench", true, {}});
       const auto run_start = Clock::now();
       const host::UpdateOutcome outcome = host::RunUpdatePlan(device, check, plan, writer);
       const double run_s = Seconds(run_start);
@@ -147,7 +149,7 @@ int main() {
       {"Pathvane FTDI 24FC512, ftdi 1 ms", FtdiUnit(), ftdi, true, false},
   };
   bool ok = true;
-  for (const Case& c : cases) ok = Run(c, pki) && ok;
+  for (const Case& c : cases) ok = Run(c, pki, std::string(made) + "/store") && ok;
   std::error_code ignored;
   std::filesystem::remove_all(made, ignored);
   platform::InstallUi(nullptr);

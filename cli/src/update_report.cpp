@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/unit_records.h"
 #include "session.h"
 
 namespace cli {
@@ -57,8 +58,12 @@ host::UpdateCheck CheckUnit(Session& session) {
   session.OpenUnit(false);
   TPathvaneSivrek& d = session.Device();
   host::UpdateCheck check;
-  session.Run([&d, &check] {
-    check = host::CheckForUpdates(d, std::nullopt);
+  const std::string data_dir = session.Options().data_dir;
+  session.Run([&d, &check, &data_dir] {
+    // The database installed from here, as the unit's store recorded it.
+    const std::optional<host::InstalledDatabaseRecord> installed =
+        host::StoredInstalledDatabase(data_dir, d);
+    check = host::CheckForUpdates(d, installed);
     return true;
   });
   return check;

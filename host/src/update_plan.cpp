@@ -12,11 +12,6 @@ using Phase = PlanPhase;
 // 24274 bytes, programmed in whole pages.
 constexpr uint32_t kPathvaneImage = 24274;
 
-uint64_t RoundUpToPages(uint64_t bytes, uint16_t page) {
-  if (page == 0) return bytes;
-  return (bytes + page - 1) / page * page;
-}
-
 // The firmware installation's own backup: the image's range to the next whole page and one more.
 uint64_t FirmwareBackupBytes(const TPathvaneSivrek& d, uint32_t image) {
   if (d.pagesize == 0) return image;
@@ -83,32 +78,25 @@ double UpdatePlan::Seconds() const {
                          [](double sum, const PlanStep& s) { return sum + s.Seconds(); });
 }
 
-UpdatePlan MakeUpdatePlan(const TPathvaneSivrek& d, const UpdateCheck& check) {
+UpdatePlan MakeUpdatePlan(const TPathvaneSivrek& d, const UpdateCheck& check, bool backup) {
   UpdatePlan plan;
   plan.rate = RateOf(d);
   if (!check.Newer()) return plan;
   const LinkRate& rate = plan.rate;
 
-  // The backup covers what the writes change: the EEPROM, and the flash from address 0 as far
-  // as the database or the firmware's own backup reaches (a Pathvane unit's whole flash, which
-  // is small).
-  uint64_t flash = 0;
-  if (check.database.newer) flash = DatabaseBytes(d, check);
-  if (check.firmware.newer) flash = std::max(flash, FirmwareBackupBytes(d, check.firmware.bytes));
-  if (d.IsPathvane && d.flashsize > 0) flash = d.flashsize;
-  flash =
-      std::min<uint64_t>(RoundUpToPages(flash, d.pagesize), d.flashsize > 0 ? d.flashsize : flash);
-  // The EEPROM (at most 512 bytes) is read too, in no time worth counting.
-  PlanStep backup{PlanStep::Kind::kBackup, {}, {}, {}};
-  backup.phases.push_back(Read(rate, flash));
-  // Read a second time to verify it.
-  backup.phases.push_back(Read(rate, flash));
-  plan.steps.push_back(backup);
-
+  // The backup the store takes before each installation: the EEPROM (at most 512 bytes, in no
+  // time worth counting) and the whole flash, read twice to verify it unless the unit checks
+  // every chunk itself.
+  PlanStep unit_backup{PlanStep::Kind::kBackup, {}, {}, {}};
+  const bool unit_checks = d.IsSivrek && d.IsFlashChecksum;
+  for (int read = 0; read < (unit_checks ? 1 : 2); ++read) {
+    unit_backup.phases.push_back(Read(rate, d.flashsize));
+  }
   if (check.database.newer) {
     const uint64_t bytes = DatabaseBytes(d, check);
     PlanStep db{
         PlanStep::Kind::kDatabase, check.database.file_name, check.database.description, {}};
+    if (backup) plan.steps.push_back(unit_backup);
     // The personal positions kept are read first; the image is programmed and read back (a
     // Pathvane unit's configuration block, read before, is short).
     if (bytes > check.database.bytes) db.phases.push_back(Read(rate, bytes - check.database.bytes));
@@ -118,6 +106,7 @@ UpdatePlan MakeUpdatePlan(const TPathvaneSivrek& d, const UpdateCheck& check) {
   }
   if (check.firmware.newer) {
     const uint32_t image = d.IsPathvane ? kPathvaneImage : check.firmware.bytes;
+    if (backup) plan.steps.push_back(unit_backup);
     plan.steps.push_back({PlanStep::Kind::kFirmware, check.firmware.file_name,
                           check.firmware.description, FirmwarePhases(d, rate, image)});
   }

@@ -1,9 +1,9 @@
 // The run of an update plan: each step through the writer, verified, stopping at the first
 // failure and between steps on Cancelled.
 #include <algorithm>
-#include <cstring>
 
 #include "host/update_plan.h"
+#include "host/update_writer.h"
 
 namespace host {
 namespace {
@@ -20,38 +20,42 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-// The EEPROM image the device object holds after a load, as bytes.
-std::vector<uint8_t> EepromBytes(const TPathvaneSivrek& d) {
-  const uint8_t* begin = d.IsSivrek ? reinterpret_cast<const uint8_t*>(&d.SivrekEE)
-                                    : reinterpret_cast<const uint8_t*>(&d.PathvaneEE);
-  const std::size_t size = d.IsSivrek ? sizeof d.SivrekEE : sizeof d.PathvaneEE;
-  std::vector<uint8_t> bytes(std::min<std::size_t>(d.eepromsize, size));
-  std::memcpy(bytes.data(), begin, bytes.size());
-  return bytes;
-}
-
 class Run {
  public:
   Run(TPathvaneSivrek& d, const UpdateCheck& check, const UpdatePlan& plan, UpdateWriter& writer)
       : d_(d), check_(check), plan_(plan), writer_(writer) {}
 
   UpdateOutcome Go(const UpdateObserver& observer) {
-    for (std::size_t i = 0; i < plan_.steps.size(); ++i) {
+    const std::vector<PlanStep>& steps = plan_.steps;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
       if (d_.Cancelled) return Cancelled(i, false);
+      // A backup is taken by the write it precedes.
+      const bool backed = steps[i].kind == PlanStep::Kind::kBackup;
+      if (backed && i + 1 == steps.size()) break;
+      current_ = i;
       if (observer.step_started) observer.step_started(i);
-      const bool ok = Step(plan_.steps[i]);
-      if (observer.step_ended) observer.step_ended(i, ok);
+      std::function<void()> backup_kept;
+      if (backed) {
+        backup_kept = [this, &observer, i] {
+          if (observer.step_ended) observer.step_ended(i, true);
+          current_ = i + 1;
+          if (observer.step_started) observer.step_started(i + 1);
+        };
+      }
+      const bool ok = Step(steps[backed ? i + 1 : i], backup_kept);
+      if (observer.step_ended) observer.step_ended(current_, ok);
       if (!ok) {
         if (d_.Cancelled && outcome_.why != Why::kReadBack &&
             outcome_.why != Why::kVersionUnchanged) {
           // Stopped before the step wrote anything counts as stopped before the step.
-          return Cancelled(i, writing_);
+          return Cancelled(current_, writing_);
         }
         outcome_.result = UpdateOutcome::Result::kFailed;
-        outcome_.stopped_at = i;
+        outcome_.stopped_at = current_;
         outcome_.error_code = d_.Error;
         return outcome_;
       }
+      if (backed) ++i;
     }
     return outcome_;
   }
@@ -71,20 +75,20 @@ class Run {
     return false;
   }
 
-  bool Step(const PlanStep& step) {
+  bool Step(const PlanStep& step, const std::function<void()>& backup_kept) {
     d_.ErrorString.clear();
     writing_ = false;
-    switch (step.kind) {
-      case PlanStep::Kind::kBackup: {
-        std::string why;
-        return writer_.Backup(d_, plan_, why) || Fail(Why::kBackup, why);
-      }
-      case PlanStep::Kind::kDatabase:
-        return writer_.Write(d_, step, [this] { return InstallDatabase(); });
-      case PlanStep::Kind::kFirmware:
-        return writer_.Write(d_, step, [this] { return InstallFirmware(); });
+    std::function<bool()> write = [this] { return InstallDatabase(); };
+    if (step.kind == PlanStep::Kind::kFirmware) write = [this] { return InstallFirmware(); };
+    // The write leaves its own failure (Fail) in the outcome; the store's refusal is the backup's.
+    const UnitWriteResult result = writer_.Write(d_, check_, step, backup_kept, write);
+    if (result.refused) {
+      outcome_.store_problem = result.problem;
+      return Fail(Why::kBackup, result.problem ? EnglishStoreText(*result.problem) : "");
     }
-    return false;
+    d_.Error = result.Error;
+    d_.ErrorString = result.ErrorString;
+    return result.written;
   }
 
   bool InstallDatabase() {
@@ -141,42 +145,11 @@ class Run {
   const UpdatePlan& plan_;
   UpdateWriter& writer_;
   UpdateOutcome outcome_;
-  bool writing_ = false;  // the step has begun to write the unit
+  std::size_t current_ = 0;  // the step under way
+  bool writing_ = false;     // the step has begun to write the unit
 };
 
-// The flash range the plan's backup step reads.
-uint64_t BackupFlashBytes(const UpdatePlan& plan) {
-  if (plan.steps.empty() || plan.steps.front().kind != PlanStep::Kind::kBackup) return 0;
-  return plan.steps.front().phases.back().bytes;
-}
-
 }  // namespace
-
-bool MemoryBackupWriter::Backup(TPathvaneSivrek& d, const UpdatePlan& plan, std::string& why) {
-  const bool eeprom = d.IsSivrek ? d.LoadSivrekEE(true) : d.LoadPathvaneEE();
-  if (!eeprom && d.eepromsize > 0) {
-    why = d.ErrorString;
-    return false;
-  }
-  eeprom_ = EepromBytes(d);
-  const auto bytes = static_cast<uint32_t>(BackupFlashBytes(plan));
-  flash_.assign(bytes, 0);
-  std::vector<uint8_t> second(bytes, 0);
-  if (!d.ReadFlash(0, bytes, flash_.data()) || !d.ReadFlash(0, bytes, second.data())) {
-    why = d.ErrorString;
-    return false;
-  }
-  if (second != flash_) {
-    why = "two reads of the flash differ";
-    return false;
-  }
-  return true;
-}
-
-bool MemoryBackupWriter::Write(TPathvaneSivrek&, const PlanStep&,
-                               const std::function<bool()>& write) {
-  return write();
-}
 
 UpdateOutcome RunUpdatePlan(TPathvaneSivrek& device, const UpdateCheck& check,
                             const UpdatePlan& plan, UpdateWriter& writer,
@@ -198,8 +171,9 @@ std::string EnglishOutcomeText(const UpdatePlan& plan, const UpdateOutcome& outc
   std::string text = "the " + step + " step failed";
   switch (outcome.why) {
     case UpdateOutcome::Why::kBackup:
-      text += " (the backup could not be taken)";
-      break;
+      // The store's line says that nothing was written in this step and what helps.
+      return text + ": " + outcome.error +
+             (outcome.stopped_at == 0 ? "" : "; the steps before it are done");
     case UpdateOutcome::Why::kPositions:
       text += " (the unit's personal positions could not be read; it was not written)";
       break;

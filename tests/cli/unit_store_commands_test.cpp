@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "unit_emulator/sample_unit.h"
 #include "unit_fixture.h"
 #include "unit_store_files.h"
 
@@ -126,6 +127,25 @@ TEST_F(UnitStoreTest, NoBackupWritesAndSaysSoInTheHistory) {
   EXPECT_TRUE(history[0]["backup"].is_null());
   EXPECT_EQ(history[0]["backup_declined"], true);
   EXPECT_EQ(history[0]["result"], "written");
+}
+
+TEST_F(UnitStoreTest, JournalDownloadIsRecordedWithoutAWrite) {
+  const ue::EmulatedUnit& unit = Plug(ue::SampleJournalUnit(ue::UnitKind::kSivrek32Mbit));
+  const std::vector<uint8_t> flash = unit.Flash();
+  const std::vector<uint8_t> eeprom = unit.Eeprom();
+  const nlohmann::json journal = JsonOnUnit({"journal"});
+  EXPECT_FALSE(journal["trips"].empty()) << journal.dump(2);
+  const nlohmann::json record = JsonFile(UnitFolder() + "/unit.json");
+  ASSERT_TRUE(record.contains("journal_download")) << record.dump(2);
+  const std::string time = record["journal_download"]["time"];
+  EXPECT_EQ(time.size(), 20U) << time;  // "2027-01-04T05:15:00Z"
+  EXPECT_EQ(time.back(), 'Z');
+  EXPECT_FALSE(record["journal_download"]["latest_trip"].get<std::string>().empty());
+  // A download changes nothing on the unit and takes no backup and no history line.
+  EXPECT_TRUE(BackupIds().empty());
+  EXPECT_TRUE(HistoryLines().empty());
+  EXPECT_EQ(unit.Flash(), flash);
+  EXPECT_EQ(unit.Eeprom(), eeprom);
 }
 
 TEST_F(UnitStoreTest, KeepsTheLastThreeAndThoseBeforeAFirmwareChange) {

@@ -1,11 +1,14 @@
 // updates and update against emulated units and the loopback web server and REST service: what
-// is newer, the exit statuses, the plan that writes nothing, and the plan carried out.
+// is newer, the exit statuses, the plan that writes nothing, and the plan carried out behind
+// verified backups in the unit's store, with its history.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "server_fixture.h"
+#include "unit_store_files.h"
 #include "update_scenario.h"
 
 namespace cli_test {
@@ -51,11 +54,15 @@ TEST_F(UpdateCommandTest, SivrekWithBothNewerIsUpdatedAndThenCurrent) {
   const std::vector<uint8_t> flash = Flash();
   const std::vector<uint8_t> eeprom = Eeprom();
   const nlohmann::json plan = JsonWithServers({"update"});
-  ASSERT_EQ(plan["plan"]["steps"].size(), 3U) << plan.dump(2);
+  // Each installation after the backup the store takes before it: the whole flash, once on a
+  // unit that checks every chunk itself.
+  ASSERT_EQ(plan["plan"]["steps"].size(), 4U) << plan.dump(2);
   EXPECT_EQ(plan["plan"]["steps"][0]["step"], "backup");
+  EXPECT_EQ(plan["plan"]["steps"][0]["bytes"], flash.size());
   EXPECT_EQ(plan["plan"]["steps"][1]["step"], "database");
   EXPECT_EQ(plan["plan"]["steps"][1]["file_name"], "db.bin");
-  EXPECT_EQ(plan["plan"]["steps"][2]["step"], "firmware");
+  EXPECT_EQ(plan["plan"]["steps"][2]["step"], "backup");
+  EXPECT_EQ(plan["plan"]["steps"][3]["step"], "firmware");
   EXPECT_EQ(plan["plan"]["link"], "cdc");
   for (const auto& step : plan["plan"]["steps"]) {
     EXPECT_GT(step["bytes"].get<uint64_t>(), 0U) << step;
@@ -65,12 +72,13 @@ TEST_F(UpdateCommandTest, SivrekWithBothNewerIsUpdatedAndThenCurrent) {
   const Finished printed = RunWithServers({"update"});
   EXPECT_EQ(printed.status, 0) << printed.err;
   EXPECT_NE(printed.out.find("1. backup: "), std::string::npos) << printed.out;
-  EXPECT_NE(printed.out.find("3. firmware fw.bin (Sivrek 2.4): "), std::string::npos)
+  EXPECT_NE(printed.out.find("4. firmware fw.bin (Sivrek 2.4): "), std::string::npos)
       << printed.out;
   EXPECT_NE(printed.out.find("keep the unit plugged in"), std::string::npos) << printed.out;
   EXPECT_EQ(Flash(), flash);
   EXPECT_EQ(Eeprom(), eeprom);
   EXPECT_EQ(unit_->Model().Restarts(), 0U);
+  EXPECT_TRUE(StoreBackupIds(Store()).empty());
 
   us::ComeBackWithNewFirmware(unit_->Model());
   const Finished applied = RunWithServers({"update", "--apply"});
@@ -84,13 +92,66 @@ TEST_F(UpdateCommandTest, SivrekWithBothNewerIsUpdatedAndThenCurrent) {
                          image.begin() + database_scenario::kCamEnd,
                          now.begin() + database_scenario::kCamStart));
 
+  // A verified backup of the whole unit from before, and one kept before the firmware change.
+  const std::vector<std::string> backups = StoreBackupIds(Store());
+  ASSERT_EQ(backups.size(), 2U);
+  const nlohmann::json first = ExpectBackupHolds(Store(), backups[0], flash, eeprom);
+  EXPECT_EQ(first["operation"], "database-install");
+  EXPECT_EQ(first["files"].size(), 2U) << first.dump(2);
+  const nlohmann::json second =
+      JsonFile(StoreUnitFolder(Store()) + "/backups/" + backups[1] + "/manifest.json");
+  EXPECT_EQ(second["operation"], "firmware-install");
+  EXPECT_EQ(second["kept"], true);
+  EXPECT_EQ(second["firmware"], "1.9");
+  const std::vector<nlohmann::json> history = StoreHistory(Store());
+  ASSERT_EQ(history.size(), 2U);
+  EXPECT_EQ(history[0]["operation"], "database-install");
+  EXPECT_EQ(history[0]["detail"], "Sverige");
+  EXPECT_EQ(history[0]["result"], "written");
+  EXPECT_EQ(history[0]["backup"], backups[0]);
+  EXPECT_EQ(history[0]["after"]["database"]["name"], "Sverige");
+  EXPECT_EQ(history[1]["operation"], "firmware-install");
+  EXPECT_EQ(history[1]["detail"], "Sivrek 2.4");
+  EXPECT_EQ(history[1]["result"], "written");
+  EXPECT_EQ(history[1]["backup"], backups[1]);
+  EXPECT_EQ(history[1]["before"]["firmware"], "1.9");
+  EXPECT_EQ(history[1]["after"]["firmware"], "2.4");
+
+  // The check now goes by the store's own record of the database.
   const nlohmann::json after = JsonWithServers({"updates"});
   EXPECT_EQ(after["up_to_date"], true) << after.dump(2);
   EXPECT_EQ(after["database"]["state"], "current");
-  EXPECT_EQ(after["database"]["installed"]["source"], "unit-day");
+  EXPECT_EQ(after["database"]["installed"]["source"], "recorded");
+  EXPECT_EQ(after["database"]["installed"]["description"], "Sverige");
+  EXPECT_EQ(after["database"]["installed"]["date"], "2025-01-15T13:33:02+00:00");
   EXPECT_EQ(after["firmware"]["state"], "current");
   EXPECT_EQ(after["unit"]["firmware"], "2.4");
   unit_->Model().SetHeardHandler(nullptr);
+}
+
+TEST_F(UpdateCommandTest, BackupThatCannotBeKeptStopsTheUpdateBeforeAnyWrite) {
+  const ue::UnitDescription unit = us::SivrekUnit();
+  ServeSivrek(unit);
+  Plug(unit);
+  const std::vector<uint8_t> flash = Flash();
+  const std::vector<uint8_t> eeprom = Eeprom();
+  // A file where the store's folder would be: no rights can make it writable.
+  std::ofstream(Store()) << "in the way";
+  const Finished run = RunWithServers({"update", "--apply"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      run.err.rfind(
+          "tripbook-unit update: the backup step failed: no backup: cannot write " + Store(), 0),
+      0U)
+      << run.err;
+  EXPECT_NE(run.err.find("nothing was written to the unit"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("the steps before it are done"), std::string::npos) << run.err;
+  EXPECT_EQ(Flash(), flash);
+  EXPECT_EQ(Eeprom(), eeprom);
+  EXPECT_EQ(unit_->Model().Restarts(), 0U);
+  const nlohmann::json json = JsonWithServers({"update", "--apply"}, 1);
+  EXPECT_EQ(json["stopped_at"], "backup");
+  EXPECT_EQ(json["applied"], false);
 }
 
 TEST_F(UpdateCommandTest, UpToDateUnitHasNothingToDo) {
@@ -190,8 +251,34 @@ TEST_F(UpdateCommandTest, PathvaneNamesTheNewerFirmwareAndItsDatabase) {
   EXPECT_EQ(json["database"]["offered"]["file_name"], "Pathvane.OUT");
   EXPECT_EQ(json["database"]["installed"]["source"], "unknown");
   const nlohmann::json plan = JsonWithServers({"update"});
-  ASSERT_EQ(plan["plan"]["steps"].size(), 3U);
+  ASSERT_EQ(plan["plan"]["steps"].size(), 4U);
   EXPECT_EQ(plan["plan"]["link"], "cdc");
+  // A Pathvane unit's flash is read twice to verify its backup.
+  ASSERT_EQ(plan["plan"]["steps"][0]["step"], "backup");
+  EXPECT_EQ(plan["plan"]["steps"][0]["bytes"], 2 * unit_->Model().Flash().size());
+}
+
+TEST_F(UpdateCommandTest, NoBackupUpdatesAndSaysSoInTheHistory) {
+  const ue::UnitDescription unit = us::SivrekUnit();
+  ServeSivrek(unit);
+  Plug(unit);
+  const nlohmann::json plan = JsonWithServers({"--no-backup", "update"});
+  ASSERT_EQ(plan["plan"]["steps"].size(), 2U) << plan.dump(2);
+  EXPECT_EQ(plan["plan"]["steps"][0]["step"], "database");
+  EXPECT_EQ(plan["plan"]["steps"][1]["step"], "firmware");
+  us::ComeBackWithNewFirmware(unit_->Model());
+  const nlohmann::json applied = JsonWithServers({"--no-backup", "update", "--apply"});
+  EXPECT_EQ(applied["applied"], true) << applied.dump(2);
+  EXPECT_EQ(applied["backups"], nlohmann::json::array());
+  EXPECT_TRUE(StoreBackupIds(Store()).empty());
+  const std::vector<nlohmann::json> history = StoreHistory(Store());
+  ASSERT_EQ(history.size(), 2U);
+  for (const nlohmann::json& line : history) {
+    EXPECT_EQ(line["result"], "written") << line;
+    EXPECT_TRUE(line["backup"].is_null()) << line;
+    EXPECT_EQ(line["backup_declined"], true) << line;
+  }
+  unit_->Model().SetHeardHandler(nullptr);
 }
 
 TEST_F(UpdateCommandTest, OlderFtdiModelIsCheckedOnItsLink) {

@@ -8,10 +8,15 @@
 #include <QAccessible>
 #include <QStatusBar>
 #include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pages_fixture.h"
+#include "unit_emulator/sample_unit.h"
+#include "unit_store_files.h"
 #include "update_scenario.h"
 
 namespace unit_window_test {
@@ -40,6 +45,18 @@ class OverviewPageTest : public PagesTest {
           return window_->HasUnit() && !window_->Runner().Busy() && Overview().LastCheck();
         },
         seconds);
+  }
+  // The update has ended, the panel has identified the unit with its new firmware again, and
+  // the check of what the unit now holds has ended (the check before the update is the page's
+  // last one until then).
+  bool WaitUpdatedToNewFirmwareAndChecked() {
+    return WaitFor(
+        [this] {
+          return !window_->Runner().Busy() && Overview().LastCheck() &&
+                 Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…" &&
+                 Read(QStringLiteral("Programvaruversion")).rfind("2.4", 0) == 0;
+        },
+        240);
   }
   unit_window::OverviewPage& Overview() const {
     return *qobject_cast<unit_window::OverviewPage*>(Page(kPage));
@@ -102,15 +119,20 @@ TEST_F(OverviewPageTest, SivrekWithBothNewerIsUpdatedAndThenBothCurrent) {
   EXPECT_EQ(Read(QStringLiteral("Uppdateringskontroll")), "");
   EXPECT_TRUE(EnabledOn(kPage, kUpdate));
 
+  EXPECT_EQ(Read(QStringLiteral("Senaste säkerhetskopia")), "Ingen säkerhetskopia sparad");
+  EXPECT_EQ(Read(QStringLiteral("Historik")), "Ingen historik sparad");
+
   // Declined: nothing reaches the unit.
   AnswerConfirmations(false);
   const std::vector<uint8_t> flash = unit_->Model().Flash();
+  const std::vector<uint8_t> eeprom = unit_->Model().Eeprom();
   On<QAbstractButton>(kPage, kUpdate)->click();
   EXPECT_FALSE(window_->Runner().Busy());
   ASSERT_EQ(questions_.size(), 1U);
   const std::string& question = questions_[0];
   for (const char* part : {"1. Säkerhetskopia av enhetens minnen", "2. Databas: Sverige",
-                           "3. Programvara: Sivrek 2.4", "Enheten måste vara inkopplad"}) {
+                           "3. Säkerhetskopia av enhetens minnen", "4. Programvara: Sivrek 2.4",
+                           "Enheten måste vara inkopplad"}) {
     EXPECT_NE(question.find(part), std::string::npos) << part << " in " << question;
   }
   EXPECT_EQ(unit_->Model().Flash(), flash);
@@ -122,12 +144,7 @@ TEST_F(OverviewPageTest, SivrekWithBothNewerIsUpdatedAndThenBothCurrent) {
   On<QAbstractButton>(kPage, kUpdate)->click();
   EXPECT_TRUE(window_->Runner().Busy());
   // The update, the panel's identification after it and the check of what the unit now holds.
-  ASSERT_TRUE(WaitFor(
-      [this] {
-        return !window_->Runner().Busy() && Overview().LastCheck() &&
-               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
-      },
-      240));
+  ASSERT_TRUE(WaitUpdatedToNewFirmwareAndChecked());
   EXPECT_EQ(Read(QStringLiteral("Uppdatering")), "Enheten är uppdaterad.");
   EXPECT_EQ(unit_->Model().Restarts(), 2U);
   const std::vector<uint8_t> image = database_scenario::DatabaseImage();
@@ -139,6 +156,38 @@ TEST_F(OverviewPageTest, SivrekWithBothNewerIsUpdatedAndThenBothCurrent) {
   EXPECT_EQ(Read(QStringLiteral("Programvara")), "Programvaran är aktuell");
   EXPECT_EQ(Read(QStringLiteral("Programvaruversion")).rfind("2.4", 0), 0U);
   EXPECT_FALSE(EnabledOn(kPage, kUpdate));
+
+  // A verified backup of the whole unit from before, and one kept before the firmware change.
+  const std::vector<std::string> backups = cli_test::StoreBackupIds(Store());
+  ASSERT_EQ(backups.size(), 2U);
+  const nlohmann::json first = cli_test::ExpectBackupHolds(Store(), backups[0], flash, eeprom);
+  EXPECT_EQ(first["operation"], "database-install");
+  EXPECT_EQ(first["program"].get<std::string>().rfind("TripbookUnit ", 0), 0U);
+  EXPECT_EQ(first["files"].size(), 2U) << first.dump(2);
+  const std::vector<nlohmann::json> history = cli_test::StoreHistory(Store());
+  ASSERT_EQ(history.size(), 2U);
+  EXPECT_EQ(history[0]["operation"], "database-install");
+  EXPECT_EQ(history[0]["detail"], "Sverige");
+  EXPECT_EQ(history[0]["backup"], backups[0]);
+  EXPECT_EQ(history[1]["operation"], "firmware-install");
+  EXPECT_EQ(history[1]["backup"], backups[1]);
+  EXPECT_EQ(history[1]["after"]["firmware"], "2.4");
+  // The page says what the store holds: the database by its own name and date, the last backup
+  // and the history, newest first.
+  EXPECT_EQ(Read(QStringLiteral("Installerad databas")), "Sverige, daterad 2025-01-15");
+  const std::string last_backup = Read(QStringLiteral("Senaste säkerhetskopia"));
+  EXPECT_NE(last_backup.find(", före programvaruinstallation (" + backups[1] + ")"),
+            std::string::npos)
+      << last_backup;
+  const std::string lines = Read(QStringLiteral("Historik"));
+  const std::size_t firmware_line = lines.find("firmware-install (Sivrek 2.4)  skriven");
+  const std::size_t database_line = lines.find("database-install (Sverige)  skriven");
+  EXPECT_NE(firmware_line, std::string::npos) << lines;
+  EXPECT_NE(database_line, std::string::npos) << lines;
+  EXPECT_LT(firmware_line, database_line) << lines;
+  // Databaser shows the database's own date, which the unit does not keep.
+  EXPECT_EQ(TextOn(QStringLiteral("Databaser"), QStringLiteral("Databasens datum")),
+            "2025-01-15 13:33");
   // One bar over all steps: it never went back, and ended full.
   ASSERT_FALSE(progress_.empty());
   for (std::size_t i = 1; i < progress_.size(); ++i) {
@@ -152,10 +201,102 @@ TEST_F(OverviewPageTest, SivrekWithBothNewerIsUpdatedAndThenBothCurrent) {
       std::find_if(progress_.rbegin(), progress_.rend(),
                    [](const std::pair<double, double>& p) { return p.second == 1000; });
   ASSERT_NE(last_of_update, progress_.rend());
-  EXPECT_EQ(last_of_update->first, 1000);
+  // Full as the bar shows it, in whole steps (the phases' estimates add up to the total only
+  // to the last bits of a double).
+  EXPECT_NEAR(last_of_update->first, 1000, 0.5);
   EXPECT_EQ(status_.front(), "Koppla inte ur enheten");
   EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(), "");
   unit_->Model().SetHeardHandler(nullptr);
+}
+
+TEST_F(OverviewPageTest, WithoutTheBackupBoxTheHistorySaysSo) {
+  const ue::UnitDescription unit = us::SivrekUnit();
+  ServeSivrek(unit);
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(unit));
+  unit_window::WindowDialogs().confirm_write = [this](QWidget*, const QString& question) {
+    questions_.push_back(question.toStdString());
+    return std::optional<bool>(false);  // "Säkerhetskopiera enheten först" cleared
+  };
+  us::ComeBackWithNewFirmware(unit_->Model());
+  On<QAbstractButton>(kPage, kUpdate)->click();
+  ASSERT_TRUE(WaitUpdatedToNewFirmwareAndChecked());
+  EXPECT_EQ(Read(QStringLiteral("Uppdatering")), "Enheten är uppdaterad.");
+  EXPECT_TRUE(cli_test::StoreBackupIds(Store()).empty());
+  const std::vector<nlohmann::json> history = cli_test::StoreHistory(Store());
+  ASSERT_EQ(history.size(), 2U);
+  for (const nlohmann::json& line : history) {
+    EXPECT_EQ(line["result"], "written") << line;
+    EXPECT_EQ(line["backup_declined"], true) << line;
+  }
+  EXPECT_EQ(Read(QStringLiteral("Senaste säkerhetskopia")), "Ingen säkerhetskopia sparad");
+  EXPECT_NE(Read(QStringLiteral("Historik")).find("ingen säkerhetskopia"), std::string::npos);
+  unit_->Model().SetHeardHandler(nullptr);
+}
+
+TEST_F(OverviewPageTest, BackupThatCannotBeKeptStopsTheUpdateBeforeAnyWrite) {
+  const ue::UnitDescription unit = us::SivrekUnit();
+  ServeSivrek(unit);
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(unit));
+  const std::vector<uint8_t> flash = unit_->Model().Flash();
+  const std::vector<uint8_t> eeprom = unit_->Model().Eeprom();
+  // A file where the store's folder would be: no rights can make it writable.
+  std::ofstream(Store()) << "in the way";
+  AnswerConfirmations(true);
+  On<QAbstractButton>(kPage, kUpdate)->click();
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return !window_->Runner().Busy() &&
+               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
+      },
+      120));
+  const std::string result = Read(QStringLiteral("Uppdatering"));
+  EXPECT_EQ(result.rfind("Ingen säkerhetskopia: " + Store(), 0), 0U) << result;
+  EXPECT_NE(result.find("inget skrevs till enheten"), std::string::npos) << result;
+  EXPECT_EQ(result.find("Den nya databasen är installerad."), std::string::npos) << result;
+  EXPECT_EQ(unit_->Model().Flash(), flash);
+  EXPECT_EQ(unit_->Model().Eeprom(), eeprom);
+  EXPECT_EQ(unit_->Model().Restarts(), 0U);
+}
+
+TEST_F(OverviewPageTest, JournalLineSaysWhenItWasLastDownloadedHere) {
+  OpenOn(ue::SampleJournalUnit(ue::UnitKind::kSivrek32Mbit));
+  ASSERT_TRUE(WaitFor([this] { return window_->HasUnit() && !window_->Runner().Busy(); }));
+  const std::string before = Read(QStringLiteral("Körjournal"));
+  EXPECT_NE(before.find("Körjournalen hämtades senast aldrig härifrån."), std::string::npos)
+      << before;
+  ASSERT_TRUE(ShowPage(QStringLiteral("Körjournal")));
+  Click(QStringLiteral("Hämta körjournal"));
+  ASSERT_TRUE(WaitFor([this] { return !window_->Runner().Busy(); }));
+  const std::string after = Read(QStringLiteral("Körjournal"));
+  EXPECT_NE(after.find("Körjournalen hämtades senast 20"), std::string::npos) << after;
+  EXPECT_EQ(after.find("aldrig"), std::string::npos) << after;
+}
+
+// A journal unit with trips not downloaded here: the update offers the journal first; taken, the
+// store records the download before the unit is written.
+TEST_F(OverviewPageTest, TripsNotDownloadedHereAreOfferedFirst) {
+  const ue::UnitDescription unit = ue::SampleJournalUnit(ue::UnitKind::kSivrek32Mbit);
+  ServeSivrek(unit);
+  Serve("sivrek.txt", us::Catalogue(unit, "1.9"));  // only the database is newer
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(unit));
+  ASSERT_TRUE(EnabledOn(kPage, kUpdate)) << Read(QStringLiteral("Databas"));
+  AnswerConfirmations(true);
+  On<QAbstractButton>(kPage, kUpdate)->click();
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return !window_->Runner().Busy() && Overview().LastCheck() &&
+               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
+      },
+      240));
+  ASSERT_EQ(questions_.size(), 2U);
+  EXPECT_EQ(questions_[1], "Enheten har resor som inte har hämtats hit. Hämta körjournalen först?");
+  const nlohmann::json record =
+      cli_test::JsonFile(cli_test::StoreUnitFolder(Store()) + "/unit.json");
+  EXPECT_TRUE(record.contains("journal_download")) << record.dump(2);
+  const std::string journal = Read(QStringLiteral("Körjournal"));
+  EXPECT_NE(journal.find("Körjournalen hämtades senast 20"), std::string::npos) << journal;
+  EXPECT_NE(Read(QStringLiteral("Uppdatering")),
+            "Körjournalen kunde inte hämtas och sparas; inget uppdaterades.");
 }
 
 TEST_F(OverviewPageTest, UpToDateUnitLeavesTheButtonDisabled) {

@@ -11,6 +11,7 @@
 #include "host/unit_write.h"
 #include "operation_runner.h"
 #include "page_controls.h"
+#include "store_texts.h"
 #include "unit_writes.h"
 
 namespace unit_window {
@@ -36,37 +37,6 @@ void SetRow(QTableWidget* table, int row, const QStringList& cells) {
   for (int column = 0; column < cells.size(); ++column) {
     table->setItem(row, column, new QTableWidgetItem(cells[column]));
   }
-}
-
-std::string Field(const nlohmann::ordered_json& entry, const char* name) {
-  const auto found = entry.find(name);
-  if (found == entry.end() || found->is_null()) return {};
-  return found->is_string() ? found->get<std::string>() : found->dump();
-}
-
-std::string StateField(const nlohmann::ordered_json& entry, const char* when, const char* name) {
-  const auto state = entry.find(when);
-  return state != entry.end() && state->is_object() ? Field(*state, name) : std::string();
-}
-
-// One history line as the list shows it.
-QString HistoryText(const nlohmann::ordered_json& entry) {
-  QString text = Q(Field(entry, "time")) + QStringLiteral("  ") + Q(Field(entry, "operation"));
-  const std::string detail = Field(entry, "detail");
-  if (!detail.empty()) text += QStringLiteral(" (%1)").arg(Q(detail));
-  const std::string result = Field(entry, "result");
-  if (result == "refused") return text + QStringLiteral("  vägrad: ") + Q(Field(entry, "refusal"));
-  text += result == "written" ? QStringLiteral("  skriven") : QStringLiteral("  misslyckad");
-  const std::string before = StateField(entry, "before", "firmware");
-  const std::string after = StateField(entry, "after", "firmware");
-  text += QStringLiteral("  programvara ") + Q(before);
-  if (after != before) text += QStringLiteral(" → ") + Q(after);
-  const std::string backup = Field(entry, "backup");
-  text += backup.empty() ? QStringLiteral("  ingen säkerhetskopia")
-                         : QStringLiteral("  säkerhetskopia ") + Q(backup);
-  const std::string error = Field(entry, "ErrorString");
-  if (!error.empty()) text += QStringLiteral("  ") + Q(error);
-  return text;
 }
 
 bool WriteFile(const QString& path, const std::vector<uint8_t>& bytes) {

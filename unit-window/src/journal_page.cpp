@@ -14,6 +14,7 @@
 #include "display_text.h"
 #include "file_problem_text.h"
 #include "host/journal_export.h"
+#include "host/unit_records.h"
 #include "operation_runner.h"
 #include "page_controls.h"
 #include "platform/qt_string_list.h"
@@ -173,6 +174,10 @@ void JournalPage::Download() {
         }
         *result = unit.DownloadTripbook(all);
         if (*result >= 0 && !unit.Cancelled) *usage = unit.TripbookUsage();
+        // The unit's store keeps when its journal was last downloaded here (Översikt says it).
+        if (*result >= 0 && host::RecordJournalDownload(WindowDataDirectory(), unit)) {
+          unit.ShowMemo("Enhetens arkiv kunde inte skrivas: hämtningen antecknades inte.");
+        }
       },
       [this, previous, result, usage] {
         unit_.Status = previous;

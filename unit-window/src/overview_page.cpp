@@ -13,11 +13,13 @@
 #include "display_text.h"
 #include "host/update_plan.h"
 #include "host/update_progress.h"
+#include "host/update_writer.h"
 #include "operation_runner.h"
 #include "overview_texts.h"
 #include "page_controls.h"
 #include "platform/timing.h"
 #include "platform/ui_services.h"
+#include "unit_writes.h"
 #include "update_notice.h"
 
 namespace unit_window {
@@ -56,7 +58,7 @@ struct Run {
   host::UpdateCheck check;
   host::UpdatePlan plan;
   std::unique_ptr<host::UpdateProgress> progress;
-  host::MemoryBackupWriter writer;
+  std::optional<host::UpdateWriter> writer;  // into the unit's store
   host::UpdateOutcome outcome;
   platform::ProgressBar* bar = nullptr;  // the window's
   bool journal_first = false;
@@ -142,6 +144,8 @@ void OverviewPage::UnitChanged() {
 
 void OverviewPage::SetBusy(bool busy) {
   busy_ = busy;
+  // Another page's operation may have written the store (a journal download, an installation).
+  if (!busy && unit_.IsConnected) ShowRecords();
   if (!busy && pending_) QTimer::singleShot(0, this, &OverviewPage::StartCheck);
   UpdateActions();
 }
@@ -152,7 +156,10 @@ void OverviewPage::CheckNow() {
 }
 
 void OverviewPage::StartCheck() {
-  if (!pending_ || !unit_.IsConnected || runner_.Images() != nullptr) return;
+  // Busy first: a closing window sets every page busy before its device object goes, and a
+  // check posted before then must not reach for it. SetBusy(false) comes back here.
+  if (!pending_ || busy_) return;
+  if (!unit_.IsConnected || runner_.Images() != nullptr) return;
   if (runner_.Busy()) return;  // SetBusy(false) comes back here
   pending_ = false;
   TPathvaneSivrek& d = unit_;
@@ -254,7 +261,11 @@ void OverviewPage::Update() {
   run->check = *check_;
   run->plan = host::MakeUpdatePlan(unit_, run->check);
   if (run->plan.steps.empty()) return;
-  if (!WindowDialogs().confirm(this, PlanQuestion(run->plan))) return;
+  // With "Säkerhetskopiera enheten först" cleared, the plan has no backup steps.
+  const std::optional<bool> backup = WindowDialogs().confirm_write(this, PlanQuestion(run->plan));
+  if (!backup) return;
+  if (!*backup) run->plan = host::MakeUpdatePlan(unit_, run->check, false);
+  run->writer.emplace(WindowUpdateWriter(unit_, *backup));
   if (records_->TripsNotDownloaded(unit_)) {
     run->journal_first = WindowDialogs().confirm(
         this, QStringLiteral("Enheten har resor som inte har hämtats hit. Hämta körjournalen "
@@ -290,7 +301,7 @@ void OverviewPage::Update() {
           platform::Ui().PostToMain([run, step] { run->progress->BeginStep(step); });
         };
         run->ran = true;
-        run->outcome = host::RunUpdatePlan(d, run->check, run->plan, run->writer, observer);
+        run->outcome = host::RunUpdatePlan(d, run->check, run->plan, *run->writer, observer);
       },
       [this, run, &d] {
         if (run->ran && run->outcome.result == host::UpdateOutcome::Result::kDone) {

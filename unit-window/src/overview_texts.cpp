@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "device/pathvane_sivrek.h"
+#include "unit_writes.h"
 
 namespace unit_window {
 namespace {
@@ -158,9 +159,11 @@ QString OutcomeText(const TPathvaneSivrek& unit, const host::UpdatePlan& plan,
   }
   switch (kind) {
     case PlanStep::Kind::kBackup:
+      if (outcome.store_problem) return SwedishStoreText(*outcome.store_problem) + done;
       return WithReason(
-          QStringLiteral("Säkerhetskopian kunde inte tas; inget skrevs till enheten."),
-          outcome.error);
+                 QStringLiteral("Säkerhetskopian kunde inte tas; inget skrevs till enheten."),
+                 outcome.error) +
+             done;
     case PlanStep::Kind::kDatabase:
       switch (outcome.why) {
         case Why::kPositions:

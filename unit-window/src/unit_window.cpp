@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "backups_page.h"
+#include "databases_page.h"
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
@@ -27,6 +28,7 @@
 #include "platform/qt_string_list.h"
 #include "port_problem_text.h"
 #include "service/net_http_client.h"
+#include "store_overview_records.h"
 #include "unit_pages.h"
 #include "unit_writes.h"
 #include "update_notice.h"
@@ -83,6 +85,7 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
     }
     if (auto* overview = qobject_cast<OverviewPage*>(page)) {
       overview->SetCheckOnConnect(options_.check_updates_on_connect);
+      overview->SetRecords(std::make_unique<StoreOverviewRecords>());
       connect(overview, &OverviewPage::UnitRestarted, this, &UnitWindow::Reidentify,
               Qt::QueuedConnection);
       connect(overview, &OverviewPage::NewDatabase, notice_, &UpdateNotice::NewDatabase);
@@ -91,6 +94,8 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
           statusBar()->showMessage(QStringLiteral("Koppla inte ur enheten"));
         } else {
           statusBar()->clearMessage();
+          // The update may have installed a database, which the store now records.
+          ShowStoredDatabaseDate();
         }
       });
     }
@@ -234,6 +239,7 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
     panel_->ShowUnit(*unit_, serial, false);
     recording_->UnitIdentified();
     for (UnitPage* page : pages_) page->UnitChanged();
+    ShowStoredDatabaseDate();
     UpdateActions();
     ShowStartPage();
     return;
@@ -308,6 +314,18 @@ bool UnitWindow::OpenImages(const host::OfflineUnitOptions& offline) {
   }
   ShowOpened();
   return true;
+}
+
+void UnitWindow::ShowStoredDatabaseDate() {
+  if (!connected_ || !unit_->IsConnected) return;
+  const std::optional<host::InstalledDatabaseRecord> installed =
+      StoreOverviewRecords().InstalledDatabase(*unit_);
+  if (!installed) return;
+  for (UnitPage* page : pages_) {
+    if (auto* databases = qobject_cast<DatabasesPage*>(page)) {
+      databases->ShowDatabaseDate(installed->date);
+    }
+  }
 }
 
 void UnitWindow::ShowOpened() {

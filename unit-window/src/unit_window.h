@@ -79,6 +79,8 @@ class UnitWindow : public QMainWindow {
   // Describes the unit and loads its images; false (with the reason shown) when they do not fit.
   bool OpenImages(const host::OfflineUnitOptions& offline);
   void ShowOpened();
+  // The Databaser page's database date, from the unit's store when it recorded one.
+  void ShowStoredDatabaseDate();
   void UpdateActions();
   // Makes the first tab that the unit has the current one.
   void ShowStartPage();

@@ -7,6 +7,17 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+constexpr char kWindowProgram[] = "TripbookUnit " TBF_VERSION;
+
+// The memo's line once a backup is kept and verified (device-work thread).
+std::function<void(const std::string&)> BackupTakenMemo(TPathvaneSivrek& unit) {
+  return [&unit](const std::string& id) {
+    unit.ShowMemo(QStringLiteral("Säkerhetskopia %1 togs och kontrollerades.")
+                      .arg(QString::fromStdString(id))
+                      .toStdString());
+  };
+}
+
 }  // namespace
 
 std::string& WindowDataDirectory() {
@@ -17,13 +28,13 @@ std::string& WindowDataDirectory() {
 host::UnitWriteResult RunWindowWrite(TPathvaneSivrek& unit, host::UnitWriteRequest request,
                                      bool backup, const std::function<bool()>& write) {
   request.backup = backup;
-  request.program = "TripbookUnit " TBF_VERSION;
-  request.backup_taken = [&unit](const std::string& id) {
-    unit.ShowMemo(QStringLiteral("Säkerhetskopia %1 togs och kontrollerades.")
-                      .arg(QString::fromStdString(id))
-                      .toStdString());
-  };
+  request.program = kWindowProgram;
+  request.backup_taken = BackupTakenMemo(unit);
   return host::RunUnitWrite(WindowDataDirectory(), unit, request, write);
+}
+
+host::UpdateWriter WindowUpdateWriter(TPathvaneSivrek& unit, bool backup) {
+  return host::UpdateWriter({WindowDataDirectory(), kWindowProgram, backup, BackupTakenMemo(unit)});
 }
 
 QString SwedishStoreText(const host::StoreProblem& p) {

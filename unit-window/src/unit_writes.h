@@ -9,6 +9,7 @@
 #include "device/pathvane_sivrek.h"
 #include "host/store_problem.h"
 #include "host/unit_write.h"
+#include "host/update_writer.h"
 
 namespace unit_window {
 
@@ -20,6 +21,10 @@ std::string& WindowDataDirectory();
 // has been taken.
 host::UnitWriteResult RunWindowWrite(TPathvaneSivrek& unit, host::UnitWriteRequest request,
                                      bool backup, const std::function<bool()>& write);
+
+// The update's writer (host::UpdateWriter) into the window's store, with the backup unless
+// `backup` is false; the memo says when each backup has been taken.
+host::UpdateWriter WindowUpdateWriter(TPathvaneSivrek& unit, bool backup);
 
 // The Swedish line for a problem of the store, with what helps.
 QString SwedishStoreText(const host::StoreProblem& problem);

@@ -1,5 +1,7 @@
 // journal: downloads the journal and shows its trips as a table, CSV, GPX or JSON.
 #include <cstddef>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "errors.h"
 #include "host/journal_export.h"
 #include "host/text_format.h"
+#include "host/unit_records.h"
 #include "session.h"
 #include "standard_output.h"
 
@@ -42,10 +45,19 @@ class JournalCommand : public Command {
     const bool all = all_;
     session.Status().SendToStderr(format_ != "text");
     int32_t result = 0;
+    std::optional<host::StoreProblem> unrecorded;
+    const std::string data_dir = session.Options().data_dir;
+    const bool from_unit = !session.Offline();
     session.Run([&] {
       result = d.DownloadTripbook(all, source, flash, eeprom);
+      // The unit's store keeps when its journal was last downloaded here.
+      if (result >= 0 && from_unit) unrecorded = host::RecordJournalDownload(data_dir, d);
       return result >= 0;
     });
+    if (unrecorded) {
+      std::fprintf(stderr, "tripbook-unit: the unit's store was not written: %s\n",
+                   host::EnglishStoreText(*unrecorded).c_str());
+    }
     const host::JournalRecords journal = host::CollectJournal(d, result, session.Status().lines);
     const std::vector<TripbookDataStruct>& accepted = journal.trips;
     nlohmann::ordered_json& r = session.Result();

@@ -1,12 +1,14 @@
-// update: the plan that brings the unit up to date (a backup, the newer database, the newer
-// firmware), printed; with --apply it is carried out, each step verified, with one progress bar
-// over all steps. Without --apply nothing is written to the unit.
+// update: the plan that brings the unit up to date (the newer database, the newer firmware, each
+// after a verified backup in the unit's store unless --no-backup), printed; with --apply it is
+// carried out, each step verified and in the unit's history, with one progress bar over all
+// steps. Without --apply nothing is written to the unit.
 #include <string>
 
 #include "command.h"
 #include "errors.h"
 #include "host/update_plan.h"
 #include "host/update_progress.h"
+#include "host/update_writer.h"
 #include "platform/timing.h"
 #include "session.h"
 #include "update_report.h"
@@ -22,8 +24,8 @@ class UpdateCommand : public Command {
   }
   void Setup(CLI::App& command) override {
     command.add_flag("--apply", apply_,
-                     "carry the plan out: back up, install the newer database, then the newer "
-                     "firmware (the unit restarts)");
+                     "carry the plan out: install the newer database, then the newer firmware (the "
+                     "unit restarts), each after a verified backup unless --no-backup");
   }
   void Run(Session& session) override {
     const host::UpdateCheck check = CheckUnit(session);
@@ -34,7 +36,7 @@ class UpdateCommand : public Command {
     if (!check.problems.empty()) {
       throw CommandFailure(host::EnglishCheckProblemText(check.problems.front()));
     }
-    const host::UpdatePlan plan = host::MakeUpdatePlan(d, check);
+    const host::UpdatePlan plan = host::MakeUpdatePlan(d, check, !session.Options().no_backup);
     r["plan"] = PlanJson(plan);
     PrintPlan(session, plan);
     r["applied"] = false;
@@ -54,7 +56,12 @@ class UpdateCommand : public Command {
       bar.SetMaximum(1000);
       bar.SetValue(progress.Fraction() * 1000);
     };
-    host::MemoryBackupWriter writer;
+    host::UpdateWriter writer({session.Options().data_dir, "tripbook-unit " TBF_VERSION,
+                               !session.Options().no_backup, [&d](const std::string& id) {
+                                 d.ShowMemo("backup " + id +
+                                            " kept and verified (tripbook-unit restore " + id +
+                                            " writes it back)");
+                               }});
     host::UpdateObserver observer;
     observer.step_started = [&session, &plan, &progress](std::size_t step) {
       platform::Ui().PostToMain([&session, &plan, &progress, step] {
@@ -82,6 +89,14 @@ class UpdateCommand : public Command {
     d.Bar = &bar;
     nlohmann::ordered_json& r = session.Result();
     r["applied"] = outcome.result == host::UpdateOutcome::Result::kDone;
+    r["backups"] = nlohmann::ordered_json::array();
+    for (const host::UnitWriteResult& step : writer.Results()) {
+      if (!step.backup_id.empty()) r["backups"].push_back(step.backup_id);
+      if (step.written && step.problem) {
+        session.Memo().AppendLine("the unit's history was not written: " +
+                                  host::EnglishStoreText(*step.problem));
+      }
+    }
     r["lines"] = session.Memo().lines;
     if (outcome.result != host::UpdateOutcome::Result::kDone) {
       r["stopped_at"] = host::EnglishStepName(plan.steps[outcome.stopped_at].kind);

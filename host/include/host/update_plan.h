@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "device/pathvane_sivrek.h"
+#include "host/store_problem.h"
 #include "host/update_check.h"
 
 namespace host {
@@ -53,37 +55,13 @@ struct UpdatePlan {
   double Seconds() const;
 };
 
-// The steps the check calls for: a backup of what the writes change, then the newer database,
-// then the newer firmware. Nothing when neither is newer.
-UpdatePlan MakeUpdatePlan(const TPathvaneSivrek& device, const UpdateCheck& check);
+// The steps the check calls for: the newer database, then the newer firmware, each preceded by
+// the backup the unit's store takes before every write (the whole flash and the EEPROM) unless
+// `backup` is false. Nothing when neither is newer.
+UpdatePlan MakeUpdatePlan(const TPathvaneSivrek& device, const UpdateCheck& check,
+                          bool backup = true);
 
-// How the update reaches the unit: the backup before the first write, and every write, go
-// through here so that the unit's store can keep the backup, verify it and record the history.
-class UpdateWriter {
- public:
-  virtual ~UpdateWriter() = default;
-  // Takes the backup of the plan's first step before anything is written; false stops the
-  // update with `why` (one line).
-  virtual bool Backup(TPathvaneSivrek& device, const UpdatePlan& plan, std::string& why) = 0;
-  // Runs one write step (`write`, the installation) and returns its result.
-  virtual bool Write(TPathvaneSivrek& device, const PlanStep& step,
-                     const std::function<bool()>& write) = 0;
-};
-
-// A writer without a unit store: the backup is read from the unit into memory and read a second
-// time to verify it, and kept only for the life of this object; writes are run as they are.
-class MemoryBackupWriter : public UpdateWriter {
- public:
-  bool Backup(TPathvaneSivrek& device, const UpdatePlan& plan, std::string& why) override;
-  bool Write(TPathvaneSivrek& device, const PlanStep& step,
-             const std::function<bool()>& write) override;
-  const std::vector<uint8_t>& Flash() const { return flash_; }
-  const std::vector<uint8_t>& Eeprom() const { return eeprom_; }
-
- private:
-  std::vector<uint8_t> flash_;
-  std::vector<uint8_t> eeprom_;
-};
+class UpdateWriter;
 
 struct UpdateOutcome {
   enum class Result {
@@ -94,7 +72,7 @@ struct UpdateOutcome {
   // What went wrong in a failed step.
   enum class Why {
     kNone,
-    kBackup,            // the backup could not be taken or verified (`error` says why)
+    kBackup,            // the backup could not be taken or verified (`store_problem`)
     kPositions,         // the unit's personal positions could not be read; nothing written
     kDownload,          // the database could not be had again; nothing written
     kInstall,           // the installation failed (`error`: the library's ErrorString)
@@ -107,6 +85,8 @@ struct UpdateOutcome {
   bool inside_step = false;    // kCancelled: the step had begun to write the unit
   std::string error;           // the library's ErrorString or the step's own detail
   int32_t error_code = 0;      // the device object's Error
+  // kBackup: why the store refused the backup.
+  std::optional<StoreProblem> store_problem;
 };
 
 // Called on the device-work thread as the run goes.
@@ -115,8 +95,10 @@ struct UpdateObserver {
   std::function<void(std::size_t step, bool ok)> step_ended;
 };
 
-// Runs the plan on the device-work thread, step by step, each verified; stops at the first
-// failure and, on Cancelled, before the next step (inside a step where the library stops).
+// Runs the plan on the device-work thread, step by step, each verified, every write through
+// `writer`; stops at the first failure and, on Cancelled, before the next step (inside a step
+// where the library stops). A backup step and the write after it are one RunUnitWrite: the
+// observer hears the write step begin once the backup is kept.
 UpdateOutcome RunUpdatePlan(TPathvaneSivrek& device, const UpdateCheck& check,
                             const UpdatePlan& plan, UpdateWriter& writer,
                             const UpdateObserver& observer = {});
