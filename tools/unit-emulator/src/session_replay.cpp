@@ -69,7 +69,14 @@ class SessionReplay::Player {
         return {ReplayOutcome::kDifference, "after the last event the host sent " +
                                                 ByteText(host_.front()) + ", the trace nothing"};
       }
-      if (!host_open_ && seen_host_) return {ReplayOutcome::kCompleted, "replay complete"};
+      if (!host_open_ && seen_host_) {
+        std::string done = "replay complete";
+        if (repeats_ > 0) {
+          done += "; the host asked again " + std::to_string(repeats_) +
+                  (repeats_ == 1 ? " time" : " times") + " for an answer that came late";
+        }
+        return {ReplayOutcome::kCompleted, done};
+      }
       if (std::optional<ReplayResult> quiet = Wait(nullptr)) return *quiet;
     }
   }
@@ -92,6 +99,8 @@ class SessionReplay::Player {
             merged_flush_ = true;
             return std::nullopt;
           }
+          // Played again from the repeated write, which `got` goes on matching.
+          if (got != e.bytes[offset_] && AskedAgain(got)) return std::nullopt;
           if (got != e.bytes[offset_]) {
             return ReplayResult{ReplayOutcome::kDifference,
                                 Where(e) + ": offset " + std::to_string(offset_) + ": expected " +
@@ -188,6 +197,42 @@ class SessionReplay::Player {
       if (!IsFlushEvent(next.kind) && next.kind != TraceEventKind::kTimeouts) return false;
     }
     return false;
+  }
+
+  // The host cleared its line and sent its last command again: the recorded answer reached it
+  // after its read allowance (this replay was not given a processor in time), so it asked once
+  // more, as it would a unit whose answer was lost. The command's exchange is played again from
+  // its write, as the unit would answer it again; `got` is the host's byte at offset_ of the
+  // current write. A command that was never answered, or bytes that are not a repeat, are a
+  // difference as before.
+  bool AskedAgain(uint8_t got) {
+    std::optional<size_t> last_write;
+    bool answered = false;
+    bool cleared = false;
+    for (size_t k = i_; k-- > 0;) {
+      const TraceEventKind kind = events_[k].kind;
+      if (kind == TraceEventKind::kWrite) {
+        last_write = k;
+        break;
+      }
+      if (kind == TraceEventKind::kRead) answered = true;
+      if (IsFlushEvent(kind) && !answered) cleared = true;
+    }
+    if (!last_write || !answered || !cleared) return false;
+    const std::vector<uint8_t>& asked = events_[*last_write].bytes;
+    const std::vector<uint8_t>& expected = events_[i_].bytes;
+    if (asked.size() <= offset_ || asked[offset_] != got ||
+        !std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(offset_),
+                    asked.begin())) {
+      return false;
+    }
+    i_ = *last_write;
+    // The flushes the host made before asking again belong to the exchange it gave up.
+    flushes_ = 0;
+    merged_flush_ = false;
+    ++repeats_;
+    last_activity_ = Clock::now();
+    return true;
   }
 
   bool LaterOpen() const {
@@ -295,6 +340,7 @@ class SessionReplay::Player {
   size_t offset_ = 0;  // bytes of the current write already matched
   std::deque<uint8_t> host_;
   int flushes_ = 0;
+  size_t repeats_ = 0;  // exchanges the host asked for again (AskedAgain)
   // The flushes between the last write and the next need no notice of their own.
   bool merged_flush_ = false;
   bool host_open_ = false;
