@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "firmware_thread.h"
 #include "line_speed.h"
 
 namespace tools::unit_emulator {
@@ -177,6 +178,7 @@ void PtyUnit::CloseMaster() {
 }
 
 void PtyUnit::Run() {
+  RunAheadOfOtherWork();
   std::vector<uint8_t> block(kReadBlock);
   const bool watches_line = behaviour_ && behaviour_->WatchesLine();
   std::optional<LineSettings> last_line;

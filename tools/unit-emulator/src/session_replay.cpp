@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "firmware_thread.h"
 #include "line_speed.h"
 
 namespace tools::unit_emulator {
@@ -374,6 +375,7 @@ SessionReplay::~SessionReplay() {
 }
 
 ReplayResult SessionReplay::Run(const std::atomic<bool>& stop) {
+  RunAheadOfOtherWork();
   Player player(trace_, options_, master_fd_, stop);
   return player.Run();
 }
