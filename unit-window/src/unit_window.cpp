@@ -205,12 +205,13 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
 }
 
 void UnitWindow::Reidentify() {
-  if (!connected_ || !unit_->IsConnected) return;
+  // The restart's report is queued; a closing window has let the unit go already.
+  if (closing_ || !connected_ || !unit_->IsConnected) return;
   auto serial = std::make_shared<uint64_t>(0);
   TPathvaneSivrek& unit = *unit_;
   runner_->Run([&unit, serial] { *serial = unit.GetSerial(); },
                [this, serial] {
-                 if (!connected_) return;
+                 if (closing_ || !connected_) return;
                  // The pages keep what they show (the installation's result among it).
                  panel_->ShowUnit(*unit_, *serial, false);
                  recording_->UnitIdentified();
