@@ -14,6 +14,11 @@ packages=(
   locales
   # window
   qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core
+  # what assistive technology reads of the unit window, tested over AT-SPI: a private D-Bus
+  # session, at-spi2-core's bus launcher and a Python AT-SPI client
+  dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
+  # Qt's own dialogs and buttons in Swedish (qtbase_sv.qm, loaded at start)
+  qt6-translations-l10n
   # network, crypto, archives, documents
   libcurl4-openssl-dev libssl-dev openssl zlib1g-dev libzip-dev
   libpugixml-dev nlohmann-json3-dev

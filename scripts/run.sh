@@ -11,7 +11,8 @@
 #   scripts/run.sh unit [OPTIONS]  TripbookUnit on an emulated sample unit (its journal, speed
 #                                  cameras and personal positions, a GPS receiver behind it)
 #                                  and the loopback web server and REST service, which offer
-#                                  it a database and a firmware image.
+#                                  it a database and a firmware image; the unit's backups are
+#                                  kept in build/demo/unit-store.
 # OPTIONS go to the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -77,8 +78,9 @@ if [ "$mode" = unit ]; then
   service=$(sed -n 's/^service //p' "$log")
   trust=$(sed -n 's/^trust root: //p' "$log")
   echo "Emulated unit on $device; web server $web_server, REST service $service"
+  # The emulated unit's backups stay with the demo, out of the user's own store.
   run_window build/release/unit-window/TripbookUnit --port "$device" --web-server "$web_server" \
-    --service "$service" --trust "$trust" "$@"
+    --service "$service" --trust "$trust" --data-dir "$demo/unit-store" "$@"
   exit
 fi
 

@@ -38,6 +38,8 @@ for ((i = 1; i < ${#recorded[@]}; i++)); do
     *) args+=("${recorded[i]}") ;;
   esac
 done
+# The corpus replays writes without a backup before them (as the tests do).
+[[ " ${args[*]} " == *" --no-backup "* ]] || args=(--no-backup "${args[@]}")
 
 work="$(mktemp -d)"
 trap 'kill "$emulator_pid" 2>/dev/null || true; rm -rf "$work"' EXIT

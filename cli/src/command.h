@@ -26,6 +26,9 @@ class Command {
   // Does the work. Fills the session's JSON object and prints text; throws UsageError or
   // CommandFailure to end with status 2 or 1.
   virtual void Run(Session& session) = 0;
+  // The exit status of a command that ran to its end (a command that reports a finding in its
+  // status, as updates does, says so here).
+  virtual int ExitStatus() const { return 0; }
 };
 
 using CommandFactory = std::function<std::unique_ptr<Command>()>;

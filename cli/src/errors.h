@@ -9,6 +9,8 @@ namespace cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// updates: something newer than the unit holds is offered.
+inline constexpr int kExitNewer = 10;
 
 using UsageError = host::UsageError;
 using CommandFailure = host::Failure;

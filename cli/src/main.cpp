@@ -10,6 +10,7 @@
 
 #include "command.h"
 #include "errors.h"
+#include "host/unit_store.h"
 #include "session.h"
 
 namespace {
@@ -31,6 +32,12 @@ void AddGlobalOptions(CLI::App& app, cli::GlobalOptions& options) {
                  "record the session with the unit to FILE (docs/session-trace.md); the trace "
                  "holds what the unit sent, its journal and positions included, and is written "
                  "only when this option is given");
+  host::AddDataDirOption(app, options.data_dir,
+                         "keep the units' backups and history in DIR (default "
+                         "$XDG_DATA_HOME/tripbook-unit, or ~/.local/share/tripbook-unit)");
+  app.add_flag("--no-backup", options.no_backup,
+               "write to the unit without first keeping a verified backup of what the write "
+               "changes (the history says so)");
   host::AddOfflineOptions(app, options.offline);
   host::AddServerOptions(app, options.connection);
 }
@@ -90,16 +97,18 @@ int main(int argc, char** argv) {
   try {
     selected->Run(session);
     session.Finish();
-    return cli::kExitOk;
+    return selected->ExitStatus();
   } catch (const cli::UsageError& e) {
-    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), e.what());
+    const std::string line = session.FailureLine(e.what());
+    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), line.c_str());
     return cli::kExitUsage;
   } catch (const std::exception& e) {
     // CommandFailure, or an error the library let through.
+    const std::string line = session.FailureLine(e.what());
     session.Result()["ok"] = false;
-    session.Result()["message"] = e.what();
+    session.Result()["message"] = line;
     session.Finish();
-    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), e.what());
+    std::fprintf(stderr, "tripbook-unit %s: %s\n", selected->Name().c_str(), line.c_str());
     return cli::kExitFailed;
   }
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "errors.h"
+#include "host/device_text.h"
 
 namespace cli {
 
@@ -26,7 +27,7 @@ std::string FamilyName(const TPathvaneSivrek& device) {
 Session::Session(GlobalOptions options)
     : options_(std::move(options)),
       ui_(1),
-      memo_(stderr_line_),
+      memo_(stderr_line_, isatty(STDERR_FILENO) != 0),
       status_(!options_.json),
       bar_(stderr_line_, !options_.no_progress && isatty(STDERR_FILENO) != 0) {
   // The UI services exist before the device object, which reports through them.
@@ -55,7 +56,10 @@ void Session::Print(const std::string& line) {
 void Session::PrintFields(const nlohmann::ordered_json& fields) {
   if (Json()) return;
   for (const auto& [key, value] : fields.items()) {
-    Print(key + ": " + (value.is_string() ? value.get<std::string>() : value.dump()));
+    Print(key + ": " +
+          (value.is_string() ? value.get<std::string>()
+           : value.is_null() ? std::string("none")
+                             : value.dump()));
   }
 }
 
@@ -75,10 +79,13 @@ bool Session::Run(const std::function<bool()>& operation) {
   }
   // The worker wrote `result` before OnDone was posted; the pool is idle again.
   ui_.WaitPoolIdle();
+  // A failure line of an operation that succeeded after all is an ordinary memo line.
+  if (result) memo_.FlushHeld();
   stderr_line_.EndBar();
   if (cancelling) {
-    throw CommandFailure(device_->ErrorString.empty() ? "cancelled"
-                                                      : "cancelled: " + device_->ErrorString);
+    throw CommandFailure(device_->ErrorString.empty()
+                             ? "cancelled"
+                             : "cancelled: " + host::EnglishDeviceText(device_->ErrorString));
   }
   return result;
 }
@@ -120,10 +127,6 @@ void Session::OpenUnit(bool offline_allowed, bool ignore_old_errors) {
   if (trace_) trace_->Note("unit", host::TraceUnitDescription(d));
 }
 
-void Session::CheckFlashImageSize(std::size_t size, const std::string& what) const {
-  host::CheckFlashImageSize(*device_, size, what);
-}
-
 std::vector<uint8_t> Session::FlashFile() const {
   return host::ReadFlashImage(*device_, options_.offline.flash_file);
 }
@@ -133,12 +136,18 @@ std::vector<uint8_t> Session::EepromFile() const {
 }
 
 void Session::Fail(const std::string& fallback) const {
-  throw CommandFailure(device_->ErrorString.empty() ? fallback : device_->ErrorString);
+  throw CommandFailure(
+      device_->ErrorString.empty() ? fallback : host::EnglishDeviceText(device_->ErrorString));
 }
 
 void Session::Finish() {
   ui_.PumpMain();
+  memo_.FlushHeld();
   stderr_line_.EndBar();
+  if (wrote_ && result_.is_object()) {
+    result_["backup"] =
+        backup_id_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(backup_id_);
+  }
   if (Json()) std::fprintf(stdout, "%s\n", result_.dump(2).c_str());
   std::fflush(stdout);
 }

@@ -15,6 +15,8 @@
 #include "host/connection_options.h"
 #include "host/offline_images.h"
 #include "host/text_format.h"
+#include "host/unit_store.h"
+#include "host/unit_write.h"
 #include "platform/headless_ui.h"
 #include "service/net_http_client.h"
 #include "session_trace.h"
@@ -29,6 +31,8 @@ struct GlobalOptions {
   int main_program = 4;                // MainProgram of the device object
   bool no_progress = false;  // never draw the progress bar (else: when stderr is a terminal)
   std::string trace_file;    // --trace: record the session with the unit here
+  std::string data_dir;      // --data-dir: the units' stores (empty: the default)
+  bool no_backup = false;    // --no-backup: writes without a backup first
   std::vector<std::string> arguments;  // the command line, for the trace's header
 };
 
@@ -48,6 +52,7 @@ class Session {
   nlohmann::ordered_json& Result() { return result_; }
   MemoLines& Memo() { return memo_; }
   StatusLines& Status() { return status_; }
+  TerminalBar& Bar() { return bar_; }
 
   // A line of text output (text mode only).
   void Print(const std::string& line);
@@ -60,6 +65,15 @@ class Session {
   // ends the command as a failure.
   bool Run(const std::function<bool()>& operation);
 
+  // Runs a write to the unit through host::RunUnitWrite: the backup (unless --no-backup), the
+  // write and the history line. A backup that cannot be made or verified ends the command
+  // with its line before anything is written. Says the backup's id on standard error and, as
+  // the JSON object's last member "backup" (null without one), in the JSON; returns the
+  // write's result, its Error and ErrorString left in the device.
+  bool RunWrite(host::UnitWriteRequest request, const std::function<bool()>& write);
+  // The connected unit's identity for the store (reads its serial number); fails without one.
+  host::UnitIdentity IdentifyUnit();
+
   // Makes the unit ready: described from --sivrek-type/--pathvane-id when given (only for
   // commands that work offline), else connected (Connect for all three kinds).
   void OpenUnit(bool offline_allowed, bool ignore_old_errors = true);
@@ -70,13 +84,15 @@ class Session {
   void ConnectServers();
   // The --flash image: not empty and not larger than the unit's flash.
   std::vector<uint8_t> FlashFile() const;
-  // Checks that an image fits the unit's flash; `what` names it in the message.
-  void CheckFlashImageSize(std::size_t size, const std::string& what) const;
   // The --eeprom image: exactly the size of the unit's EEPROM.
   std::vector<uint8_t> EepromFile() const;
 
   // Ends the command as failed with the device object's ErrorString, or `fallback` without one.
   [[noreturn]] void Fail(const std::string& fallback) const;
+
+  // The one line a failure ends the command with: `message`, with the library's memo line
+  // about the failure folded in (MemoLines::FailureLine).
+  std::string FailureLine(const std::string& message) { return memo_.FailureLine(message); }
 
   // Writes the JSON object (JSON mode) and ends the progress line.
   void Finish();
@@ -94,13 +110,15 @@ class Session {
   std::unique_ptr<SessionTraceFile> trace_;  // outlives the port's last event
   nlohmann::ordered_json result_ = nlohmann::ordered_json::object();
   bool offline_ = false;
+  bool wrote_ = false;     // RunWrite ran a write
+  std::string backup_id_;  // the backup taken before it; empty without one
 };
 
 // The unit's family name: "Sivrek", "Pathvane" or empty.
 std::string FamilyName(const TPathvaneSivrek& device);
-// A local date-time as "2025-01-31T08:05:00".
+// A local date-time with its offset from UTC, as "2025-01-31T08:05:00+01:00".
 inline std::string LocalIso(TDateTime value) {
-  return host::IsoDateTime(value);
+  return host::IsoLocalWithOffset(value);
 }
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace cli {
 
@@ -17,10 +18,41 @@ void StderrLine::EndBar() {
 
 void MemoLines::AppendLine(const std::string& text) {
   lines.push_back(text);
+  FlushHeld();
+  Print(text);
+}
+
+void MemoLines::AppendFailureLine(const std::string& text) {
+  lines.push_back(text);
+  FlushHeld();
+  if (to_stdout_) {
+    Print(text);
+    return;
+  }
+  held_ = text;
+}
+
+void MemoLines::FlushHeld() {
+  if (held_.empty()) return;
+  Print(held_);
+  held_.clear();
+}
+
+std::string MemoLines::FailureLine(const std::string& message) {
+  const std::string held = std::move(held_);
+  held_.clear();
+  if (held.empty() || message.find(held) != std::string::npos) return message;
+  // The memo line says more, the library's failure text included: it is the line.
+  if (held.find(message) != std::string::npos) return held;
+  return message + "; " + held;
+}
+
+void MemoLines::Print(const std::string& text) {
   if (to_stdout_) {
     std::fprintf(stdout, "%s\n", text.c_str());
     return;
   }
+  if (!to_terminal_) return;
   line_.EndBar();
   std::fprintf(stderr, "%s\n", text.c_str());
 }
@@ -37,7 +69,9 @@ void TerminalBar::SetValue(double value) {
   const int filled = static_cast<int>(fraction * kBarWidth);
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), '.');
-  std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), static_cast<int>(fraction * 100));
+  // Blanks after a note clear what a longer one left on the line.
+  std::fprintf(stderr, "\r[%s] %3d%%%s%s\x1b[K", bar.c_str(), static_cast<int>(fraction * 100),
+               note_.empty() ? "" : "  ", note_.c_str());
   line_.bar_drawn = true;
   if (fraction >= 1.0) line_.EndBar();
   std::fflush(stderr);

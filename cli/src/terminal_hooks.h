@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui_services.h"
@@ -21,15 +22,28 @@ class StderrLine {
 
 class MemoLines : public platform::TextView {
  public:
-  explicit MemoLines(StderrLine& line) : line_(line) {}
+  // With `to_terminal` false (standard error is no terminal) the lines are kept, not printed:
+  // a script reads one line from a failure, and the JSON output lists them.
+  MemoLines(StderrLine& line, bool to_terminal) : line_(line), to_terminal_(to_terminal) {}
   void AppendLine(const std::string& text) override;
+  // Held back until the next line or until the command knows how the operation ended: a
+  // failure folds it into its one line (FailureLine).
+  void AppendFailureLine(const std::string& text) override;
+  // Prints the line held back, if any.
+  void FlushHeld();
+  // The failure's one line: `message`, with the held line folded in when it adds anything.
+  std::string FailureLine(const std::string& message);
   // Memo lines that are a command's output go to standard output instead.
   void SendToStdout(bool to_stdout) { to_stdout_ = to_stdout; }
   std::vector<std::string> lines;
 
  private:
+  void Print(const std::string& text);
+
   StderrLine& line_;
+  bool to_terminal_;
   bool to_stdout_ = false;
+  std::string held_;
 };
 
 class StatusLines : public platform::StringList {
@@ -54,10 +68,13 @@ class TerminalBar : public platform::ProgressBar {
   void SetValue(double value) override;
   double Maximum() const override { return maximum_; }
   double Value() const override { return value_; }
+  // Text drawn after the percentage (a time left); empty for none.
+  void SetNote(std::string note) { note_ = std::move(note); }
 
  private:
   StderrLine& line_;
   bool draw_;
+  std::string note_;
   double maximum_ = 100;
   double value_ = 0;
 };

@@ -41,6 +41,11 @@ void TPathvaneSivrek::ShowMemo(const std::string& S) {
   OnMainThread(Memo, [S](platform::TextView& memo) { memo.AppendLine(S); });
 }
 
+void TPathvaneSivrek::ShowFailureMemo(const std::string& S) {
+  if (S.empty()) return;
+  OnMainThread(Memo, [S](platform::TextView& memo) { memo.AppendFailureLine(S); });
+}
+
 void TPathvaneSivrek::AddStatus(const std::string& S) {
   OnMainThread(Status, [S](platform::StringList& status) { status.Add(S); });
 }

@@ -9,6 +9,7 @@
 #include "build_settings.h"
 #include "device/link/norcom.h"
 #include "host/errors.h"
+#include "host/input_bounds.h"
 #include "host/parsing.h"
 #include "host/port_access.h"
 #include "host/usb_ports.h"
@@ -119,7 +120,9 @@ std::unique_ptr<service::TNetHTTPClient> ConnectServers(TPathvaneSivrek& device,
   auto http = std::make_unique<service::TNetHTTPClient>();
   if (!options.trust_file.empty()) {
     // Extra roots only add to what is trusted; the guard's pinning still decides.
-    ReadFileBytes(options.trust_file);  // a missing or unreadable file is a Failure
+    // A missing, unreadable or oversized file is a Failure here, not a refusal in the middle of
+    // a handshake.
+    ReadFileBytes(options.trust_file, kLargestTrustFile);
     http->SetExtraTrustFile(options.trust_file);
     rest->SetExtraTrustFile(options.trust_file);
   }
@@ -142,7 +145,7 @@ std::optional<PortProblem> OpenProblem(const TPathvaneSivrek& device,
   if (device.GeneralAttachError != kOpenFailed) return {};
   const std::string path = options.port.empty() ? Norcom()->Portname : options.port;
   if (path.empty()) return {};
-  return FindPortProblem(path, CheckPortAccess(path, true));
+  return FindPortProblem(path, CheckRefusedPort(path, Norcom()->AttachErrno));
 }
 
 std::string OpenProblemLine(const TPathvaneSivrek& device, const ConnectionOptions& options) {

@@ -15,6 +15,9 @@ std::string EnglishFileText(const FileProblem& p) {
       return "cannot read " + p.file + ": " + std::strerror(p.error);
     case Kind::kReadFailed:
       return "cannot read " + p.file;
+    case Kind::kTooLarge:
+      return p.file + " has " + std::to_string(p.size) + " bytes, more than the " +
+             std::to_string(p.unit_size) + " it can have";
     case Kind::kFlashSizeUnknown:
       return "the unit's flash size is unknown";
     case Kind::kFlashImageSize:

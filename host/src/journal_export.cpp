@@ -70,8 +70,8 @@ std::string JournalCsv(const std::vector<TripbookDataStruct>& trips) {
       "start_time,start_lat,start_lon,end_time,end_lat,end_lon,distance,travel_type,"
       "button_point,user_id\n";
   for (const TripbookDataStruct& t : trips) {
-    csv += IsoDateTime(t.StartTid) + "," + FixedNumber(t.StartLat, 6) + "," +
-           FixedNumber(t.StartLon, 6) + "," + IsoDateTime(t.SlutTid) + "," +
+    csv += IsoWithOffset(t.StartTid, t.StartUtc) + "," + FixedNumber(t.StartLat, 6) + "," +
+           FixedNumber(t.StartLon, 6) + "," + IsoWithOffset(t.SlutTid, t.SlutUtc) + "," +
            FixedNumber(t.SlutLat, 6) + "," + FixedNumber(t.SlutLon, 6) + "," +
            FixedNumber(t.Distance, 0) + "," + std::to_string(t.TravelType) + "," +
            (t.KnappPunkt ? "1" : "0") + "," + std::to_string(t.UserID) + "\n";
@@ -82,10 +82,10 @@ std::string JournalCsv(const std::vector<TripbookDataStruct>& trips) {
 nlohmann::ordered_json TripJson(const TripbookDataStruct& t) {
   return {{"start_lat", t.StartLat},
           {"start_lon", t.StartLon},
-          {"start_time", IsoDateTime(t.StartTid)},
+          {"start_time", IsoWithOffset(t.StartTid, t.StartUtc)},
           {"end_lat", t.SlutLat},
           {"end_lon", t.SlutLon},
-          {"end_time", IsoDateTime(t.SlutTid)},
+          {"end_time", IsoWithOffset(t.SlutTid, t.SlutUtc)},
           {"distance", t.Distance},
           {"travel_type", t.TravelType},
           {"button_point", t.KnappPunkt},

@@ -68,7 +68,9 @@ std::vector<uint8_t> ReadFlashImage(const TPathvaneSivrek& device, const std::st
   if (path.empty()) {
     throw UsageError(UsageProblem(UsageProblem::Kind::kNoFlashImage, "--flash"));
   }
-  std::vector<uint8_t> image = ReadFileBytes(path);
+  // The size decides before anything is read.
+  CheckFlashImageSize(device, CheckedFileSize(path), path);
+  std::vector<uint8_t> image = ReadFileBytes(path, device.flashsize);
   CheckFlashImageSize(device, image.size(), path);
   return image;
 }
@@ -79,10 +81,14 @@ std::vector<uint8_t> ReadEepromImage(const TPathvaneSivrek& device, const std::s
   }
   const uint16_t size = device.eepromsize;
   if (size == 0) throw Failure(FileProblem(FileProblem::Kind::kNoEeprom, path));
-  std::vector<uint8_t> image = ReadFileBytes(path);
-  if (image.size() != size) {
-    throw Failure(FileProblem(FileProblem::Kind::kEepromImageSize, path, image.size(), size));
-  }
+  const auto refuse = [&](std::size_t file_size) {
+    if (file_size != size) {
+      throw Failure(FileProblem(FileProblem::Kind::kEepromImageSize, path, file_size, size));
+    }
+  };
+  refuse(CheckedFileSize(path));
+  std::vector<uint8_t> image = ReadFileBytes(path, size);
+  refuse(image.size());
   return image;
 }
 

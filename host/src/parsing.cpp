@@ -1,13 +1,14 @@
 #include "host/parsing.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <utility>
 
 #include "host/errors.h"
@@ -58,26 +59,76 @@ std::vector<uint8_t> ParseHexBytes(const std::string& text, std::size_t count,
   return bytes;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::error_code error;
-  using Kind = FileProblem::Kind;
-  if (std::filesystem::is_directory(path, error)) {
-    throw Failure(FileProblem(Kind::kDirectory, path));
+namespace {
+
+[[noreturn]] void ThrowOpenProblem(const std::string& path, int error) {
+  FileProblem problem(FileProblem::Kind::kCannotOpen, path);
+  problem.error = error;
+  throw Failure(std::move(problem));
+}
+
+// A folder, or a device such as /dev/zero whose reading might never end.
+void RequireRegularFile(const std::string& path, const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) throw Failure(FileProblem(FileProblem::Kind::kDirectory, path));
+  if (!S_ISREG(info.st_mode)) {
+    throw Failure(FileProblem(FileProblem::Kind::kNotRegularFile, path));
   }
-  // A device such as /dev/zero would never end.
-  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
-    throw Failure(FileProblem(Kind::kNotRegularFile, path));
+}
+
+void RequireAtMost(const std::string& path, std::size_t size, std::size_t largest) {
+  if (size > largest) {
+    throw Failure(FileProblem(FileProblem::Kind::kTooLarge, path, size, largest));
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int open_error = errno;
-    FileProblem problem(Kind::kCannotOpen, path);
-    problem.error = open_error;
-    throw Failure(std::move(problem));
+}
+
+}  // namespace
+
+std::size_t CheckedFileSize(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) ThrowOpenProblem(path, errno);
+  RequireRegularFile(path, info);
+  return static_cast<std::size_t>(info.st_size);
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, std::size_t largest) {
+  RequireAtMost(path, CheckedFileSize(path), largest);
+  // Not blocking: a node swapped for a pipe after the look must not hang the open.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) ThrowOpenProblem(path, errno);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    ThrowOpenProblem(path, error);
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) throw Failure(FileProblem(Kind::kReadFailed, path));
+  try {
+    RequireRegularFile(path, info);
+    RequireAtMost(path, static_cast<std::size_t>(info.st_size), largest);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  // Room for one byte more than the look saw tells a file that grew since; it gets more room up
+  // to one byte beyond the bound.
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got > largest) break;
+      bytes.resize(std::min(largest + 1, 2 * bytes.size()));
+    }
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      throw Failure(FileProblem(FileProblem::Kind::kReadFailed, path));
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  RequireAtMost(path, got, largest);
+  bytes.resize(got);
   return bytes;
 }
 

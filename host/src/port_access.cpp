@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,17 @@ bool IsRightsError(int error) {
   return error == EACCES || error == EPERM;
 }
 
+// "tripbook-unit (process 4242)", or the number alone.
+std::string HolderText(const PortHolder& holder) {
+  const std::string process = "process " + std::to_string(holder.pid);
+  return holder.program.empty() ? process : holder.program + " (" + process + ")";
+}
+
+// TIOCEXCL refuses the open with EBUSY; a flock another descriptor holds, with EWOULDBLOCK.
+bool IsHeldError(int error) {
+  return error == EBUSY || error == EWOULDBLOCK;
+}
+
 }  // namespace
 
 PortAccessCheck CheckPortAccess(const std::string& path, bool try_open) {
@@ -70,8 +83,9 @@ PortAccessCheck CheckPortAccess(const std::string& path, bool try_open) {
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       check.error = errno;
-      if (check.error == EBUSY) {
+      if (IsHeldError(check.error)) {
         check.access = PortAccess::kBusy;
+        check.holder = FindPortHolder(path);
       } else if (IsRightsError(check.error)) {
         check.access = PortAccess::kNoRights;
       } else {
@@ -79,9 +93,29 @@ PortAccessCheck CheckPortAccess(const std::string& path, bool try_open) {
       }
       return check;
     }
+    // The serial port's own claim; root gets past TIOCEXCL, so an exclusive line is taken too.
+    int exclusive = 0;
+    const bool held = (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) ||
+                      flock(fd, LOCK_EX | LOCK_NB) != 0;
     close(fd);
+    if (held) {
+      check.error = EBUSY;
+      check.access = PortAccess::kBusy;
+      check.holder = FindPortHolder(path);
+      return check;
+    }
   }
   check.access = PortAccess::kMayOpen;
+  return check;
+}
+
+PortAccessCheck CheckRefusedPort(const std::string& path, int open_error) {
+  if (!IsHeldError(open_error)) return CheckPortAccess(path, true);
+  PortAccessCheck check = CheckPortAccess(path, false);
+  if (check.access == PortAccess::kMissing) return check;
+  check.access = PortAccess::kBusy;
+  check.error = open_error;
+  check.holder = FindPortHolder(path);
   return check;
 }
 
@@ -92,6 +126,7 @@ std::optional<PortProblem> FindPortProblem(const std::string& path, const PortAc
   problem.path = path;
   problem.owner = check.owner;
   problem.group = check.group;
+  problem.holder = check.holder;
   if (!check.owner.empty()) problem.mode = OctalMode(check.mode);
   // Joining the group helps only where the group may read and write.
   problem.join_group_helps =
@@ -101,6 +136,10 @@ std::optional<PortProblem> FindPortProblem(const std::string& path, const PortAc
 
 std::string PortProblemLine(const PortProblem& problem) {
   if (problem.access == PortAccess::kBusy) {
+    if (problem.holder) {
+      return problem.path + " is busy: " + HolderText(*problem.holder) +
+             " holds it; close that program and try again";
+    }
     return problem.path +
            " is busy: another program holds it exclusively; close that program (a terminal "
            "program, another tripbook-unit) and try again";

@@ -20,6 +20,21 @@ std::string IsoDateTime(TDateTime value) {
          TwoDigits(time.hour) + ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second);
 }
 
+std::string IsoWithOffset(TDateTime local, TDateTime utc) {
+  const int offset = platform::UtcOffsetMinutes(local, utc);
+  const int magnitude = offset < 0 ? -offset : offset;
+  return IsoDateTime(local) + (offset < 0 ? "-" : "+") + TwoDigits(magnitude / 60) + ":" +
+         TwoDigits(magnitude % 60);
+}
+
+std::string IsoLocalWithOffset(TDateTime local) {
+  return IsoWithOffset(local, platform::LocalToUtc(local));
+}
+
+std::string IsoUtcAsLocal(TDateTime utc) {
+  return IsoWithOffset(platform::UtcToLocal(utc), utc);
+}
+
 std::string FixedNumber(double value, int decimals) {
   char text[64];
   const auto [end, error] =

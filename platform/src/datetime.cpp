@@ -36,11 +36,17 @@ DateParts CivilFromDays(int64_t z) {
 constexpr int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);
 static_assert(kEpochOffset == -25569);
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
-int64_t TotalMs(TDateTime value) { return std::llround(value * static_cast<double>(kMsPerDay)); }
+int64_t TotalMs(TDateTime value) {
+  return std::llround(value * static_cast<double>(kMsPerDay));
+}
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t FloorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 }  // namespace
 
@@ -58,9 +64,8 @@ bool IsValidTime(int hour, int minute, int second, int millisecond) {
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
   if (!IsValidDate(year, month, day)) return false;
-  out = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month),
-                                          static_cast<unsigned>(day)) -
-                            kEpochOffset);
+  out = static_cast<double>(
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffset);
   return true;
 }
 
@@ -158,6 +163,10 @@ TDateTime LocalToUtc(TDateTime local) {
   const std::time_t unix_seconds = std::mktime(&tm);
   return UnixToDateTime(static_cast<int64_t>(unix_seconds)) +
          static_cast<double>(t.millisecond) / static_cast<double>(kMsPerDay);
+}
+
+int UtcOffsetMinutes(TDateTime local, TDateTime utc) {
+  return static_cast<int>(std::llround((local - utc) * 24.0 * 60.0));
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 # build (or of the build folder TBF_BUILD names) and the zone the corpus runs in.
 # The corpus runs in UTC (the journal shows local times).
 export TZ=UTC
+# The history of the writes the scripts make goes to a store of their own, not the user's.
+export XDG_DATA_HOME="${TMPDIR:-/tmp}/tbf-session-store"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${TBF_BUILD:-$root/build/dev}"
 emulator="$build/tools/unit-emulator/tripbook-unit-emulator"

@@ -139,13 +139,22 @@ Finished RunProgram(const std::string& program, const std::vector<std::string>& 
   return child.Wait();
 }
 
-Finished RunProgramUnprivileged(const std::string& program, const std::vector<std::string>& args) {
-  if (geteuid() != 0) return RunProgram(program, args);
-  const std::string setpriv = FindProgram("setpriv");
-  if (setpriv.empty()) return {-1, "", "setpriv (util-linux) is needed to drop root"};
-  std::vector<std::string> all = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program};
+std::vector<std::string> UnprivilegedCommand(const std::string& program,
+                                             const std::vector<std::string>& args) {
+  std::vector<std::string> all = {program};
+  if (geteuid() == 0) {
+    const std::string setpriv = FindProgram("setpriv");
+    if (setpriv.empty()) return {};
+    all = {setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", program};
+  }
   all.insert(all.end(), args.begin(), args.end());
-  return RunProgram(setpriv, all);
+  return all;
+}
+
+Finished RunProgramUnprivileged(const std::string& program, const std::vector<std::string>& args) {
+  const std::vector<std::string> command = UnprivilegedCommand(program, args);
+  if (command.empty()) return {-1, "", "setpriv (util-linux) is needed to drop root"};
+  return RunProgram(command.front(), {command.begin() + 1, command.end()});
 }
 
 int LineCount(const std::string& text) {

@@ -32,6 +32,7 @@ class ChildProcess {
   // Reads to the end and waits for the exit (killing the child after `timeout_ms`).
   Finished Wait(int timeout_ms = 120000);
 
+  pid_t Pid() const { return pid_; }
   const std::string& Out() const { return result_.out; }
   const std::string& Err() const { return result_.err; }
 
@@ -57,6 +58,9 @@ Finished RunProgram(const std::string& program, const std::vector<std::string>& 
 // Runs another program (a full path) to its end as an unprivileged user: as nobody:nogroup
 // without supplementary groups (through setpriv) when this process is root, else as this user.
 Finished RunProgramUnprivileged(const std::string& program, const std::vector<std::string>& args);
+// The command line, program first, that runs `program` so; empty when setpriv is missing.
+std::vector<std::string> UnprivilegedCommand(const std::string& program,
+                                             const std::vector<std::string>& args);
 
 // The number of lines (newline characters) in `text`.
 int LineCount(const std::string& text);

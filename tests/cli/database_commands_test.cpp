@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "database_image.h"
 #include "database_scenario.h"
 #include "device/base/little_endian.h"
 #include "position_images.h"
 #include "server_fixture.h"
 #include "sivrek_image.h"
 #include "test_zip.h"
+#include "time_zone.h"
+#include "unit_store_files.h"
 
 namespace cli_test {
 namespace {
@@ -42,6 +46,8 @@ class DatabaseCommandTest : public ServerUnitTest {
 };
 
 TEST_F(DatabaseCommandTest, ListWithAndWithoutDownload) {
+  // The image's date is local time, written with its offset.
+  const test_support::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   const nlohmann::json listed = JsonWithServers({"databases"});
   EXPECT_EQ(listed["databases"], nlohmann::json::parse(R"([{"index": 0, "description": "Sverige",
       "filename": "db.bin", "archive": "db.zip", "downloaded": false, "required_areas": [0]}])"));
@@ -51,7 +57,7 @@ TEST_F(DatabaseCommandTest, ListWithAndWithoutDownload) {
   ASSERT_EQ(downloaded["databases"].size(), 1U);
   const nlohmann::json& entry = downloaded["databases"][0];
   EXPECT_EQ(entry["downloaded"], true);
-  EXPECT_EQ(entry["file_date"], "2025-01-15T13:33:02");
+  EXPECT_EQ(entry["file_date"], "2025-01-15T13:33:02+01:00");
   EXPECT_EQ(entry["top_address"], kTop);
 
   const Finished text = RunWithServers({"databases"});
@@ -91,6 +97,84 @@ TEST_F(DatabaseCommandTest, InstallKeepsThePersonalPositionsAndReservesSlots) {
   EXPECT_EQ(positions["positions"][1]["country"], "fo");
   const std::vector<uint8_t> reserved = unit_->Model().FlashRange(kCamEnd + 20, 100);
   EXPECT_TRUE(std::all_of(reserved.begin(), reserved.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+TEST_F(DatabaseCommandTest, InstallLeavesAVerifiedBackupThatRestoreWritesBack) {
+  const std::vector<uint8_t> flash = unit_->Flash();
+  const std::vector<uint8_t> eeprom = unit_->Eeprom();
+  const nlohmann::json installed = JsonWithServers({"database-install", "0"});
+  ASSERT_EQ(installed["ok"], true) << installed.dump();
+  ASSERT_TRUE(installed["backup"].is_string()) << installed.dump();
+  const std::string id = installed["backup"];
+  const nlohmann::json manifest = ExpectBackupHolds(Store(), id, flash, eeprom);
+  ASSERT_EQ(manifest["files"].size(), 2U);  // the EEPROM and the whole flash
+  EXPECT_EQ(manifest["files"][1]["size"], flash.size());
+  EXPECT_EQ(manifest["operation"], "database-install");
+  EXPECT_NE(unit_->Flash(), flash);
+  EXPECT_NE(unit_->Eeprom(), eeprom);
+
+  const std::vector<nlohmann::json> history = StoreHistory(Store());
+  ASSERT_EQ(history.size(), 1U);
+  EXPECT_EQ(history[0]["detail"], "Sverige");
+  EXPECT_EQ(history[0]["result"], "written");
+  EXPECT_EQ(history[0]["backup"], id);
+  EXPECT_EQ(history[0]["before"]["bytes"], flash.size() + eeprom.size());
+  EXPECT_EQ(history[0]["after"]["bytes"], kTop);
+  EXPECT_EQ(history[0]["after"]["database"]["name"], "Sverige");
+  const nlohmann::json unit_record = JsonFile(StoreUnitFolder(Store()) + "/unit.json");
+  EXPECT_EQ(unit_record["installed_database"]["name"], "Sverige");
+  EXPECT_EQ(unit_record["installed_database"]["date"], "2025-01-15T13:33:02+00:00");
+
+  const Finished restored = RunOnUnit({"restore", id});
+  ASSERT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(unit_->Flash(), flash);
+  EXPECT_EQ(unit_->Eeprom(), eeprom);
+}
+
+// A failure is one line on standard error; the memo lines before it go to a terminal only.
+TEST_F(DatabaseCommandTest, ADamagedDatabaseEndsWithOneLine) {
+  database_image::DatabaseImage spoilt;
+  spoilt.Camera(1, 91.5f, 200.0f);
+  test_zip::Entry entry = test_zip::Named("db.bin", spoilt.bytes);
+  entry.deflate = true;
+  Serve("sivrek/db.zip", test_zip::Make({entry}));
+  const std::string line = "tripbook-unit database-info: invalid speed camera coordinates found";
+  const Finished run = RunWithServers({"database-info", "0"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, line + "\n");
+
+  ChildProcess terminal(UnitArguments(WithServers({"database-info", "0"})), true);
+  const Finished shown = terminal.Wait();
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(shown.err, "Laddar hem databas...\r\n" + line + "\r\n");
+}
+
+// An older unit behind the FTDI bridge, whose position memory the library cannot read, takes the
+// database as the window installs it: without the positions, and saying so.
+class FtdiDatabaseInstallTest : public ServerUnitTest {};
+
+TEST_F(FtdiDatabaseInstallTest, InstallsWithoutThePositionsItCannotRead) {
+  FileRecord record{};
+  record.Latitude = TPathvaneSivrek::FloatToPic32(58.0f);
+  record.Longitude = TPathvaneSivrek::FloatToPic32(15.5f);
+  record.Flags = 0x01;
+  std::memcpy(record.CountryCode, "se", 2);
+  const auto raw = RecordBytes(record);
+  Serve("quillon/Pathvane.zip",
+        test_zip::Make({test_zip::Named("Pathvane.OUT", {raw.begin(), raw.end()})}));
+  Plug(ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600));
+  const Finished text = RunWithServers({"database-install", "0", "--keep-positions"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("no personal positions were kept: the unit's position memory does not "
+                          "fit the unit\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(GetLeU16(unit_->Model().FlashRange(0, 2).data()), 1);
+  // The installed database laid the memory out for the unit: now its positions are read.
+  const nlohmann::json json = JsonWithServers({"database-install", "0", "--keep-positions"});
+  EXPECT_EQ(json["ok"], true) << json.dump();
+  EXPECT_EQ(json["positions_kept"], 0);
+  EXPECT_EQ(json["position_memory_unfit"], false);
 }
 
 TEST_F(DatabaseCommandTest, ReserveThatIsNotANumberIsAUsageError) {

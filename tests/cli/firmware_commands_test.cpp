@@ -9,6 +9,7 @@
 #include "database_image.h"
 #include "firmware_images.h"
 #include "server_fixture.h"
+#include "unit_store_files.h"
 
 namespace cli_test {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(FirmwareCommandTest, ListShowsTheDownloadedEntries) {
   Plug(firmware_test::SivrekUnit(1));
   Offer({"a.bin", "b.bin"});
   Serve("sivrek/a.bin", SivrekFirmware(firmware_test::kLargeProgram, "Sivrek 2.0 c1"));
-  Serve("sivrek/b.bin", SivrekFirmware(1000, "Sivrek 2.1 beta", true, 9));
+  Serve("sivrek/b.bin", SivrekFirmware(firmware_test::kLargeProgram, "Sivrek 2.1 beta", true, 9));
   const nlohmann::json json = JsonWithServers({"firmware-list"});
   EXPECT_EQ(json["firmware"], nlohmann::json::parse(R"([
       {"index": 0, "filename": "a.bin", "description": "Sivrek 2.0 c1", "personal": false},
@@ -89,6 +90,18 @@ TEST_F(FirmwareCommandTest, ListShowsTheDownloadedEntries) {
   const Finished text = RunWithServers({"firmware-list"});
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.out, "0  Sivrek 2.0 c1  (a.bin)\n1  Sivrek 2.1 beta  (b.bin)\n");
+}
+
+// The library's Swedish reason, in English as the program says everything else.
+TEST_F(FirmwareCommandTest, AFileTheUnitCannotTakeEndsTheListWithTheReason) {
+  Plug(firmware_test::SivrekUnit(1));
+  Offer({"short.bin"});
+  Serve("sivrek/short.bin", SivrekFirmware(1000, "Sivrek 2.1"));
+  const Finished text = RunWithServers({"firmware-list"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.err,
+            "tripbook-unit firmware-list: the firmware short.bin does not fit the unit: the file "
+            "has 1128 bytes, the unit takes 246784 to 246912 bytes\n");
 }
 
 TEST_F(FirmwareCommandTest, NothingOffered) {
@@ -120,6 +133,34 @@ TEST_F(FirmwareCommandTest, InstallRestartsTheUnitAndRestoresItsFlash) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Återställer flashminnet..."), lines.end())
       << json.dump();
   EXPECT_EQ(unit.Model().FlashRange(0, static_cast<uint32_t>(original.size())), original);
+}
+
+TEST_F(FirmwareCommandTest, InstallLeavesABackupKeptForGood) {
+  ue::UnitDescription d = firmware_test::SivrekUnit(0);
+  d.restart_absence = 300ms;
+  const std::vector<uint8_t> original = database_image::DatabaseImage().bytes;
+  std::copy(original.begin(), original.end(), d.flash.begin());
+  ue::EmulatedUnit& unit = Plug(d);
+  const std::vector<uint8_t> flash = unit.Flash();
+  const std::vector<uint8_t> eeprom = unit.Eeprom();
+  Offer({"fw.bin"});
+  Serve("sivrek/fw.bin", SivrekFirmware(firmware_test::kSmallProgram, "Sivrek 2.1"));
+  const nlohmann::json json = JsonWithServers({"firmware-install", "0"});
+  ASSERT_EQ(json["ok"], true) << json.dump();
+  const std::string id = json["backup"];
+  const nlohmann::json manifest = ExpectBackupHolds(Store(), id, flash, eeprom);
+  EXPECT_EQ(manifest["kept"], true);
+  EXPECT_EQ(manifest["operation"], "firmware-install");
+  const std::vector<nlohmann::json> history = StoreHistory(Store());
+  ASSERT_EQ(history.size(), 1U);
+  EXPECT_EQ(history[0]["operation"], "firmware-install");
+  EXPECT_EQ(history[0]["before"]["firmware"], "1.9");
+  EXPECT_EQ(history[0]["result"], "written");
+  // The installation changed the EEPROM's build bytes; the restore brings them back too.
+  const Finished restored = RunOnUnit({"restore", id});
+  ASSERT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(unit.Flash(), flash);
+  EXPECT_EQ(unit.Eeprom(), eeprom);
 }
 
 struct OptionCase {
@@ -173,12 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ServiceWithBadPort", {"--service", "localhost:99999"}, 2, "not a port"},
         OptionCase{"MissingTrustFile", {"--trust", "/nonexistent.pem"}, 1, "/nonexistent.pem"},
         // Without the test root the loopback certificate is refused: nothing is trusted more
-        // than the system trusts it. The memo line comes first.
+        // than the system trusts it. The library's memo line about it is part of the one line.
         OptionCase{"TestServerNotTrusted",
                    {"--web-server", "WEB", "--service", "SERVICE"},
                    1,
-                   "Säkerhetsvarning",
-                   2}),
+                   "Säkerhetsvarning"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

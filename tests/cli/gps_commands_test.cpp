@@ -99,6 +99,18 @@ TEST_F(PassThroughTest, GpsSetSendsTheReceiverItsNewSpeedAndInterval) {
   EXPECT_NE(std::find(heard.begin(), heard.end(), "$PMTK220,200"), heard.end());
 }
 
+// A speed the receiver cannot be set to is refused before the unit hears a thing.
+TEST_F(PassThroughTest, GpsSetRefusesASpeedTheReceiverCannotTakeBeforeSendingAnything) {
+  PlugSivrekWithReceiver({});
+  const Finished run = RunOnUnit({"gps-set", "230400", "200"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "tripbook-unit gps-set: BAUD 230400 is not a speed the GPS receiver takes (4800, 9600, "
+            "14400, 19200, 38400, 57600 or 115200)\n");
+  EXPECT_TRUE(unit_->Heard().empty());
+  EXPECT_TRUE(Heard().empty());
+}
+
 TEST_F(PassThroughTest, GpsIdentifyOnAUnitWithoutGpsTalkFails) {
   ue::UnitDescription d = ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {}, 0, 7);
   Plug(d);

@@ -7,6 +7,7 @@
 #include "gpsbabel_reader.h"
 #include "journal_images.h"
 #include "journal_scenarios.h"
+#include "time_zone.h"
 #include "unit_fixture.h"
 
 namespace cli_test {
@@ -44,6 +45,29 @@ TEST_F(JournalCommandTest, JsonHoldsTheTripsAndStatusLines) {
   EXPECT_EQ(result["status"],
             nlohmann::json::array({"Backup-slutpunkt, kontrollera körjournal på post 1"}));
   EXPECT_EQ(result["date7168bug"], false);
+}
+
+// Local times carry their offset from UTC; the unit's latest entry (its clock keeps UTC) is shown
+// in local time, and as none when the journal is empty.
+TEST_F(JournalCommandTest, TimesAreLocalWithTheirOffset) {
+  const test_support::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  PlugJournalUnit(static_cast<uint16_t>(points_.size()));
+  const nlohmann::json journal = JsonOnUnit({"journal"});
+  ASSERT_FALSE(journal["trips"].empty());
+  EXPECT_EQ(journal["trips"][0]["start_time"], "2026-05-01T10:00:00+02:00");
+  EXPECT_EQ(journal["trips"][0]["end_time"], "2026-05-01T10:30:00+02:00");
+  const Finished csv = RunOnUnit({"journal", "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_NE(csv.out.find("\n2026-05-01T10:00:00+02:00,"), std::string::npos) << csv.out;
+  EXPECT_EQ(JsonOnUnit({"identify"})["latest_log"], "2026-05-02T10:30:00+02:00");
+}
+
+TEST_F(JournalCommandTest, AnEmptyJournalHasNoLatestEntry) {
+  PlugJournalUnit(0);
+  EXPECT_TRUE(JsonOnUnit({"identify"})["latest_log"].is_null());
+  const Finished text = RunOnUnit({"identify"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\nlatest_log: none\n"), std::string::npos) << text.out;
 }
 
 TEST_F(JournalCommandTest, GpxAndCsvKeepStatusLinesOffStandardOutput) {

@@ -2,6 +2,7 @@
 // by its identification record, and the country lookup.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ struct CheckCase {
   std::size_t cut;  // image length; 0: the whole image
   int status;
   std::string out;      // text mode
-  std::string message;  // JSON "message"
+  std::string message;  // JSON "message", the line on standard error: the library's text in English
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) {
@@ -68,8 +69,8 @@ TEST_P(CheckFlashTest, ShowsOkOrTheFault) {
 const CheckCase kCheckCases[] = {
     {"WholeImage", 0, 0, "OK\n", ""},
     {"CutInsideSpeedData", database_image::kSpeed + 20, 1, "",
-     "Datan ligger utanför flashminnets storlek"},
-    {"CutInsideIndex", 100, 1, "", "Ogiltigt innehåll i flashminnet"},
+     "the data lies outside the flash memory"},
+    {"CutInsideIndex", 100, 1, "", "invalid content in the flash memory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CheckFlashTest, ::testing::ValuesIn(kCheckCases),
@@ -118,6 +119,18 @@ const OfflineCase kOfflineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cli, OfflineUnitTest, ::testing::ValuesIn(kOfflineCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A file larger than any unit's flash is refused from its size, before the unit is looked for
+// and before a byte of it is read.
+TEST(WriteFlashFileTest, AFileLargerThanAnyFlashIsRefusedFromItsSize) {
+  const TestFolder folder;
+  const std::string image = folder.Write("huge.bin", {});
+  std::filesystem::resize_file(image, std::uintmax_t{4} << 30);
+  const Finished run = RunTripbookUnit({"--port", "/dev/no-such-unit", "write-flash", "0", image});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tripbook-unit write-flash: " + image +
+                         " has 4294967296 bytes, more than the 16777216 it can have\n");
+}
 
 struct CountryCase {
   const char* name;

@@ -26,13 +26,16 @@ class UnitTest : public ::testing::Test {
   }
   ue::EmulatedUnit& Plug(ue::UnitKind kind) { return Plug(ue::DescribeUnit(kind)); }
 
-  // tripbook-unit --port <unit> [--ftdi] args...
+  // tripbook-unit --port <unit> [--ftdi] --data-dir <the test's store> args...
   Finished RunOnUnit(const std::vector<std::string>& args) {
     return RunTripbookUnit(UnitArguments(args));
   }
   std::vector<std::string> UnitArguments(const std::vector<std::string>& args) const {
     std::vector<std::string> all = {"--port", unit_->Path()};
     if (ftdi_) all.push_back("--ftdi");
+    // Backups go to the test's folder, never to the user's own store.
+    all.push_back("--data-dir");
+    all.push_back(Store());
     all.insert(all.end(), args.begin(), args.end());
     return all;
   }
@@ -49,6 +52,9 @@ class UnitTest : public ::testing::Test {
     EXPECT_FALSE(parsed.is_discarded()) << text;
     return parsed;
   }
+
+  // The units' stores of this test.
+  std::string Store() const { return folder_.File("store"); }
 
   TestFolder folder_;
   std::unique_ptr<ue::EmulatedUnit> unit_;

@@ -76,6 +76,9 @@ const BadInputCase kBadInputs[] = {
     {"MalformedAddress", {"read-flash", "0x1G", "16", "-o", "x.bin"}, 2, "ADDR: not a number"},
     {"MalformedLatitude", {"country", "north", "18"}, 2, "LAT: not a number"},
     {"LatitudeOutOfRange", {"country", "91", "18"}, 2, "between -90 and 90"},
+    {"LatitudeNotANumber", {"country", "nan", "18"}, 2, "LAT must lie between -90 and 90"},
+    {"LongitudeNotANumber", {"country", "59", "nan"}, 2, "LON must lie between -180 and 180"},
+    {"LongitudeInfinite", {"country", "59", "inf"}, 2, "LON must lie between -180 and 180"},
     {"SivrekTypeTooShort", {"--sivrek-type", "010901", "eeprom"}, 2, "12 hexadecimal digits"},
     {"SivrekTypeNotHex", {"--sivrek-type", "0109010000XY", "eeprom"}, 2, "not hexadecimal"},
     {"PathvaneIdNotHex",
@@ -119,7 +122,10 @@ const BadInputCase kBadInputs[] = {
      {"--sivrek-type", kSivrekType, "--eeprom", "/nonexistent.eeprom", "eeprom"},
      1,
      "cannot read /nonexistent.eeprom"},
-    {"UnknownGpsSpeed", {"gps-set", "12345", "200"}, 2, "not a standard line speed"},
+    {"UnknownGpsSpeed", {"gps-set", "12345", "200"}, 2, "not a speed the GPS receiver takes"},
+    // Standard line speeds, but none a MediaTek receiver can be set to.
+    {"GpsSpeedTooHigh", {"gps-set", "230400", "200"}, 2, "BAUD 230400 is not a speed the GPS"},
+    {"GpsSpeedTooLow", {"gps-set", "2400", "200"}, 2, "BAUD 2400 is not a speed the GPS"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, BadInputTest, ::testing::ValuesIn(kBadInputs),

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "build_settings.h"
 #include "device/link/norcom_search.h"
 #include "host/errors.h"
+#include "host/input_bounds.h"
 #include "host/port_access.h"
 #include "host_fixture.h"
 
@@ -174,6 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedServerCase{"TrustFileMissing", "", "", false, "cannot read "}),
     [](const auto& param_info) { return param_info.param.name; });
 
+TEST_F(ConnectionOptionsTest, ATrustFileBeyondItsBoundIsRefusedFromItsSize) {
+  host::ConnectionOptions options;
+  options.trust_file = Write("roots.pem", {});
+  std::filesystem::resize_file(options.trust_file, host::kLargestTrustFile + 1);
+  try {
+    host::ConnectServers(*device_, options);
+    ADD_FAILURE() << "the trust file was taken";
+  } catch (const host::Failure& e) {
+    ASSERT_NE(e.Problem(), nullptr);
+    EXPECT_EQ(e.Problem()->kind, host::FileProblem::Kind::kTooLarge);
+    EXPECT_EQ(std::string(e.what()),
+              options.trust_file + " has 4194305 bytes, more than the " + "4194304 it can have");
+  }
+  EXPECT_EQ(device_->Http, nullptr);
+}
+
 struct ProblemCase {
   const char* name;
   host::PortAccessCheck check;
@@ -194,24 +212,34 @@ INSTANTIATE_TEST_SUITE_P(
     Checks, OpenProblemTest,
     ::testing::Values(
         ProblemCase{"GroupMayUse",
-                    {host::PortAccess::kNoRights, "root", "dialout", 0660, 13},
+                    {host::PortAccess::kNoRights, "root", "dialout", 0660, 13, {}},
                     "no access to /dev/ttyACM0 (owner root, group dialout, mode 0660)" +
                         kRuleRemedy +
                         ", or join group dialout (sudo usermod -aG dialout $USER) and log in "
                         "again"},
         ProblemCase{
             "OwnerOnly",
-            {host::PortAccess::kNoRights, "root", "dialout", 0600, 13},
+            {host::PortAccess::kNoRights, "root", "dialout", 0600, 13, {}},
             "no access to /dev/ttyACM0 (owner root, group dialout, mode 0600)" + kRuleRemedy},
         ProblemCase{"GroupRoot",
-                    {host::PortAccess::kNoRights, "root", "root", 0660, 13},
+                    {host::PortAccess::kNoRights, "root", "root", 0660, 13, {}},
                     "no access to /dev/ttyACM0 (owner root, group root, mode 0660)" + kRuleRemedy},
         ProblemCase{"Busy",
-                    {host::PortAccess::kBusy, "root", "dialout", 0660, 16},
+                    {host::PortAccess::kBusy, "root", "dialout", 0660, 16, {}},
                     "/dev/ttyACM0 is busy: another program holds it exclusively; close that "
                     "program (a terminal program, another tripbook-unit) and try again"},
-        ProblemCase{"MayOpen", {host::PortAccess::kMayOpen, "root", "dialout", 0666, 0}, ""},
-        ProblemCase{"Missing", {host::PortAccess::kMissing, "", "", 0, 2}, ""}),
+        ProblemCase{"BusyHeldByANamedProgram",
+                    {host::PortAccess::kBusy, "root", "dialout", 0660, 11,
+                     host::PortHolder{4242, "tripbook-unit"}},
+                    "/dev/ttyACM0 is busy: tripbook-unit (process 4242) holds it; close that "
+                    "program and try again"},
+        ProblemCase{
+            "BusyHeldByAProcessWithoutName",
+            {host::PortAccess::kBusy, "root", "dialout", 0660, 11, host::PortHolder{4242, ""}},
+            "/dev/ttyACM0 is busy: process 4242 holds it; close that program and try "
+            "again"},
+        ProblemCase{"MayOpen", {host::PortAccess::kMayOpen, "root", "dialout", 0666, 0, {}}, ""},
+        ProblemCase{"Missing", {host::PortAccess::kMissing, "", "", 0, 2, {}}, ""}),
     [](const auto& param_info) { return param_info.param.name; });
 
 TEST_F(ConnectionOptionsTest, OnlyAPortThatWouldNotOpenGetsAProblemLine) {

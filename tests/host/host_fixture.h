@@ -22,7 +22,7 @@ class HostTest : public test_support::DeviceTest {
     return folder_.Write(name, bytes);
   }
   std::string Read(const std::string& name) const {
-    const std::vector<uint8_t> bytes = host::ReadFileBytes(File(name));
+    const std::vector<uint8_t> bytes = folder_.Read(name);
     return {bytes.begin(), bytes.end()};
   }
 

@@ -114,7 +114,8 @@ TEST_F(JournalExportTest, GpxTimesAreTheMomentsTheUnitRecordedAcrossTheAutumnCha
   EXPECT_EQ(tracks[1][1].lon, "12.100000");
 }
 
-TEST_F(JournalExportTest, CsvAndJsonGiveLocalTimesAndEveryField) {
+// Each local time carries its offset, so the two ends in the repeated hour name one moment each.
+TEST_F(JournalExportTest, CsvAndJsonGiveLocalTimesWithTheirOffsetAndEveryField) {
   const host::JournalRecords journal = AutumnJournal();
   ASSERT_EQ(journal.result, 2) << ::testing::PrintToString(journal.status);
 
@@ -126,10 +127,10 @@ TEST_F(JournalExportTest, CsvAndJsonGiveLocalTimesAndEveryField) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "start_time,start_lat,start_lon,end_time,end_lat,end_lon,distance,"
                        "travel_type,button_point,user_id",
-                       "2025-10-26T02:20:00,57.700001,11.970000,2025-10-26T02:50:00,57.750000,"
-                       "12.000000,8000,1,0,0",
-                       "2025-10-26T02:05:00,57.750000,12.000000,2025-10-26T02:40:00,57.799999,"
-                       "12.100000,10000,1,0,0"}));
+                       "2025-10-26T02:20:00+02:00,57.700001,11.970000,2025-10-26T02:50:00+02:00,"
+                       "57.750000,12.000000,8000,1,0,0",
+                       "2025-10-26T02:05:00+01:00,57.750000,12.000000,2025-10-26T02:40:00+01:00,"
+                       "57.799999,12.100000,10000,1,0,0"}));
 
   ASSERT_TRUE(host::WriteJournal(File("journal.json"), journal, host::JournalFormat::kJson));
   const nlohmann::json json = nlohmann::json::parse(Read("journal.json"));
@@ -137,10 +138,10 @@ TEST_F(JournalExportTest, CsvAndJsonGiveLocalTimesAndEveryField) {
   EXPECT_EQ(json["status"], nlohmann::json(journal.status));
   EXPECT_EQ(json["date7168bug"], false);
   ASSERT_EQ(json["trips"].size(), 2u);
-  EXPECT_EQ(json["trips"][0]["start_time"], "2025-10-26T02:20:00");
-  EXPECT_EQ(json["trips"][0]["end_time"], "2025-10-26T02:50:00");
-  EXPECT_EQ(json["trips"][1]["start_time"], "2025-10-26T02:05:00");
-  EXPECT_EQ(json["trips"][1]["end_time"], "2025-10-26T02:40:00");
+  EXPECT_EQ(json["trips"][0]["start_time"], "2025-10-26T02:20:00+02:00");
+  EXPECT_EQ(json["trips"][0]["end_time"], "2025-10-26T02:50:00+02:00");
+  EXPECT_EQ(json["trips"][1]["start_time"], "2025-10-26T02:05:00+01:00");
+  EXPECT_EQ(json["trips"][1]["end_time"], "2025-10-26T02:40:00+01:00");
   EXPECT_EQ(json["trips"][1]["distance"], 10000.0);
   EXPECT_EQ(json["trips"][1]["travel_type"], 1);
   EXPECT_EQ(json["trips"][1]["button_point"], false);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,6 +109,13 @@ TEST_P(RefusedImagesTest, EndsWithOneLine) {
 
 using Options = host::OfflineUnitOptions;
 
+// A file of 4 GiB that holds no blocks: what it says of its size is all a refusal may look at.
+std::string HugeFile(const HostTest& test, const std::string& name) {
+  const std::string path = test.Write(name, {});
+  std::filesystem::resize_file(path, std::uintmax_t{4} << 30);
+  return path;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Images, RefusedImagesTest,
     ::testing::Values(
@@ -142,7 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Options& o, const HostTest& test) {
                       o.eeprom_file = test.Write("short.bin", std::vector<uint8_t>(16));
                     },
-                    false, "{folder}/short.bin has 16 bytes; this unit's EEPROM has 128"}),
+                    false, "{folder}/short.bin has 16 bytes; this unit's EEPROM has 128"},
+        RefusedCase{"FlashOfFourGibibytes",
+                    [](Options& o, const HostTest& test) { o.flash_file = HugeFile(test, "f"); },
+                    false, "{folder}/f has 4294967296 bytes; this unit's flash has 4325376"},
+        RefusedCase{"EepromOfFourGibibytes",
+                    [](Options& o, const HostTest& test) { o.eeprom_file = HugeFile(test, "e"); },
+                    false, "{folder}/e has 4294967296 bytes; this unit's EEPROM has 128"},
+        RefusedCase{"EepromIsADevice",
+                    [](Options& o, const HostTest&) { o.eeprom_file = "/dev/zero"; }, false,
+                    "cannot read /dev/zero: not a regular file"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace

@@ -68,7 +68,8 @@ std::vector<std::string> ReplayArguments(const std::string& trace_text) {
     const std::vector<std::string> recorded = SplitCommandLine(line.substr(11));
     std::vector<std::string> args;
     for (size_t i = 1; i < recorded.size(); ++i) {
-      if (recorded[i] == "--trace" || recorded[i] == "--port") {
+      // A store of units is not part of the session: Replay names its own.
+      if (recorded[i] == "--trace" || recorded[i] == "--port" || recorded[i] == "--data-dir") {
         ++i;
         continue;
       }
@@ -77,6 +78,14 @@ std::vector<std::string> ReplayArguments(const std::string& trace_text) {
     return args;
   }
   return {};
+}
+
+std::vector<std::string> CorpusArguments(const std::string& trace_text) {
+  std::vector<std::string> args = ReplayArguments(trace_text);
+  if (std::find(args.begin(), args.end(), "--no-backup") == args.end()) {
+    args.insert(args.begin(), "--no-backup");
+  }
+  return args;
 }
 
 Replayed Replay(const std::string& trace_file, const std::vector<std::string>& args,
@@ -90,7 +99,8 @@ Replayed Replay(const std::string& trace_file, const std::vector<std::string>& a
     return replayed;
   }
   replayed.port = out.substr(7, out.find('\n') - 7);
-  std::vector<std::string> all = {"--port", replayed.port};
+  std::vector<std::string> all = {"--port", replayed.port, "--data-dir",
+                                  (fs::path(work) / "store").string()};
   all.insert(all.end(), args.begin(), args.end());
   // Files the command names are relative to the case's folder.
   const fs::path before = fs::current_path();
@@ -123,7 +133,7 @@ class SessionCorpusTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(SessionCorpusTest, ReplayGivesTheRecordedOutput) {
   const fs::path dir = fs::path(SESSIONS_DIR) / GetParam();
   const std::string trace = ReadText(dir / "session.trace");
-  const std::vector<std::string> args = ReplayArguments(trace);
+  const std::vector<std::string> args = CorpusArguments(trace);
   ASSERT_FALSE(args.empty()) << "no \"# command:\" line in " << dir;
 
   // A scratch copy of the case's input files; what the command writes stays there.

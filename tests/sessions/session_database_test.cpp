@@ -51,7 +51,14 @@ TEST_F(DatabaseSessionTest, RecordedInstallationReplaysToTheSameOutput) {
   ASSERT_FALSE(replayed.port.empty()) << replayed.emulator.err;
   EXPECT_EQ(replayed.emulator.status, 0) << replayed.emulator.err;
   EXPECT_EQ(replayed.host.status, 0) << replayed.host.err;
-  EXPECT_EQ(Parse(replayed.host.out), expected);
+  // The same exchanges, the backup among them; only the backup's name (its time) may differ.
+  nlohmann::json output = Parse(replayed.host.out);
+  nlohmann::json wanted = expected;
+  ASSERT_TRUE(output["backup"].is_string()) << replayed.host.out;
+  ASSERT_TRUE(wanted["backup"].is_string()) << recorded.out;
+  output.erase("backup");
+  wanted.erase("backup");
+  EXPECT_EQ(output, wanted);
 }
 
 }  // namespace

@@ -15,8 +15,12 @@ std::string ReadWholeFile(const std::string& file);
 // The words of a "# command:" line (plain words and single-quoted ones, as the writer quotes).
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
-// The recorded command's arguments without the program, --trace FILE and --port PATH.
+// The recorded command's arguments without the program, --trace FILE, --port PATH and
+// --data-dir DIR.
 std::vector<std::string> ReplayArguments(const std::string& trace_text);
+// The same for a session of the corpus, with --no-backup: the corpus's writes were recorded
+// without a backup before them.
+std::vector<std::string> CorpusArguments(const std::string& trace_text);
 
 struct Replayed {
   cli_test::Finished host;      // tripbook-unit
@@ -24,7 +28,8 @@ struct Replayed {
   std::string port;             // the replay's device path
 };
 
-// Replays `trace_file` and runs tripbook-unit with `args` plus --port in folder `work`.
+// Replays `trace_file` and runs tripbook-unit with `args` plus --port in folder `work`, its
+// units' store in `work`/store.
 Replayed Replay(const std::string& trace_file, const std::vector<std::string>& args,
                 const std::string& work);
 

@@ -173,7 +173,7 @@ TEST_P(ChangedByteTest, ReplayReportsTheEventTheOffsetAndBothBytes) {
   }
   WriteText(folder.File("changed.trace"), text);
   const Replayed replayed =
-      Replay(folder.File("changed.trace"), ReplayArguments(text), folder.File(""));
+      Replay(folder.File("changed.trace"), CorpusArguments(text), folder.File(""));
   ASSERT_FALSE(replayed.port.empty()) << replayed.emulator.err;
   EXPECT_EQ(replayed.emulator.status, 3) << replayed.emulator.err;
   const auto hex_byte = [](uint8_t b) {
@@ -190,7 +190,7 @@ TEST_P(ChangedByteTest, ReplayReportsTheEventTheOffsetAndBothBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ChangedByteTest,
                          ::testing::Values(ChangedByte{"sivrek-32mbit-identify", 0, 1},
-                                           ChangedByte{"sivrek-32mbit-write-flash", 2, 100},
+                                           ChangedByte{"sivrek-32mbit-write-flash", 3, 100},
                                            ChangedByte{"pathvane-read-flash", 2, 3}),
                          [](const ::testing::TestParamInfo<ChangedByte>& param) {
                            std::string name = param.param.session;

@@ -129,8 +129,16 @@ TEST(PlugTest, MemoriesToAndFromFiles) {
     std::ofstream out(image, std::ios::binary | std::ios::trunc);
     out << std::string(65537, 'x');
   }
-  EXPECT_FALSE(unit.LoadFlash(image));
+  std::string problem;
+  EXPECT_FALSE(unit.LoadFlash(image, &problem));
+  EXPECT_EQ(problem, "65537 bytes, more than 65536");
   EXPECT_FALSE(unit.LoadFlash(folder.File("no_such_image.bin")));
+  // A folder or a device is refused before anything is read, and the flash stays as it was.
+  EXPECT_FALSE(unit.LoadFlash(folder.Path().string(), &problem));
+  EXPECT_EQ(problem, "a directory");
+  EXPECT_FALSE(unit.LoadFlash("/dev/zero", &problem));
+  EXPECT_EQ(problem, "not a regular file");
+  EXPECT_EQ(unit.Model().FlashRange(0, 7), Text("ABCDEF\xFF"));
 }
 
 }  // namespace

@@ -136,5 +136,50 @@ TEST(ProgramTest, RefusesAnUnknownLinkAndALatencyOutOfRange) {
   }
 }
 
+// Files the emulator will not take are refused in one line before anything is read: a folder,
+// a device that never ends, a file larger than the memory, an EEPROM image of the wrong size.
+TEST(ProgramTest, RefusesAFileItCannotTakeInOneLine) {
+  const test_support::ScratchFolder folder;
+  const std::string empty = folder.Write("empty.bin", {});
+  const std::string short_eeprom = folder.Write("short.eeprom", Bytes(100, 0x11));
+  const std::string large_flash = folder.Write("large.flash", Bytes(65537, 0x22));
+  const std::string folder_path = folder.Path().string();
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Refusal refusals[] = {
+      {{"--kind", "sivrek-pic32", "--flash", folder_path},
+       "--flash " + folder_path + ": a directory"},
+      {{"--kind", "sivrek-pic32", "--flash", "/dev/zero"}, "--flash /dev/zero: not a regular file"},
+      {{"--kind", "pathvane-ftdi-9600", "--flash", large_flash},
+       "--flash " + large_flash + ": 65537 bytes, more than 65536"},
+      {{"--kind", "sivrek-pic32", "--eeprom", "/dev/zero"},
+       "--eeprom /dev/zero: not a regular file"},
+      {{"--kind", "sivrek-pic32", "--eeprom", empty},
+       "--eeprom " + empty + ": 0 bytes, the EEPROM has 512"},
+      {{"--kind", "sivrek-32mbit", "--eeprom", short_eeprom},
+       "--eeprom " + short_eeprom + ": 100 bytes, the EEPROM has 128"},
+      {{"--replay", "/dev/zero"}, "--replay /dev/zero: not a regular file"},
+      {{"--replay", folder_path}, "--replay " + folder_path + ": a directory"},
+  };
+  for (const Refusal& refusal : refusals) {
+    FILE* out = nullptr;
+    FILE* err = nullptr;
+    const pid_t child = StartProgram(refusal.args, out, err);
+    ASSERT_GT(child, 0);
+    std::string errors;
+    char line[512] = {};
+    while (std::fgets(line, sizeof line, err) != nullptr) errors += line;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << refusal.line;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << refusal.line;
+    EXPECT_EQ(errors, "tripbook-unit-emulator: " + refusal.line + "\n");
+    std::fclose(out);
+    std::fclose(err);
+  }
+}
+
 }  // namespace
 }  // namespace unit_emulator_test

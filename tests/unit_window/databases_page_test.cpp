@@ -19,6 +19,7 @@
 #include "device/base/little_endian.h"
 #include "device/base/record_bytes.h"
 #include "hex_digits.h"
+#include "host/unit_store.h"
 #include "pages_fixture.h"
 #include "position_images.h"
 #include "sivrek_image.h"
@@ -74,8 +75,32 @@ class DatabasesPageTest : public PagesTest {
   }
 };
 
+TEST_F(DatabasesPageTest, InstallationKeepsAVerifiedBackupOfTheWholeUnitFirst) {
+  const std::vector<uint8_t> flash = unit_->Flash();
+  const std::vector<uint8_t> eeprom = unit_->Eeprom();
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  ClickAndWait(kPage, QStringLiteral("Installera"));
+  ASSERT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Databasen är installerad: Sverige, 2 egna positioner behölls.");
+  const std::vector<host::KnownUnit> units = host::ListKnownUnits(Store());
+  ASSERT_EQ(units.size(), 1U);
+  EXPECT_EQ(units[0].record["installed_database"]["name"], "Sverige");
+  ASSERT_FALSE(units[0].latest_images.empty());
+  // Read through the store, each file checked against its SHA-256.
+  const host::BackupImages backup =
+      host::ReadBackupImages(Store(), units[0].key, units[0].latest_images);
+  EXPECT_EQ(backup.manifest["operation"], "database-install");
+  EXPECT_EQ(backup.flash, flash);
+  EXPECT_EQ(backup.eeprom, eeprom);
+  EXPECT_NE(unit_->Flash(), flash);
+  EXPECT_NE(window_->Memo().toPlainText().toStdString().find(
+                "Säkerhetskopia " + units[0].latest_images + " togs och kontrollerades."),
+            std::string::npos);
+}
+
 TEST_F(DatabasesPageTest, ListsTheOfferedDatabaseAndItsCamerasPerCountry) {
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerad databas")), "Ingen uppgift i enheten");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasen installerades")), "Ingen uppgift i enheten");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasens datum")), "Okänt (enheten sparar det inte)");
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
   EXPECT_EQ(Items(List("Databaser")), std::vector<std::string>{"Sverige  (db.bin)"});
@@ -88,6 +113,23 @@ TEST_F(DatabasesPageTest, ListsTheOfferedDatabaseAndItsCamerasPerCountry) {
   // Downloaded now: the entry shows the date of its image.
   EXPECT_EQ(Items(List("Databaser")),
             std::vector<std::string>{"Sverige  (db.bin)  daterad 2025-01-15 13:33"});
+}
+
+// "Hämta databaslistan" asks the web server each time: with the server gone the earlier list is
+// not shown as the one offered now.
+TEST_F(DatabasesPageTest, ListingAgainWithTheServerGoneSaysSoAndShowsNoList) {
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  ASSERT_EQ(List("Databaser")->count(), 1);
+  web_->Stop();
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  EXPECT_EQ(List("Databaser")->count(), 0);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked"))
+                .rfind("Ingen databaslista kunde hämtas för enheten. (sivrek.txt gick inte att "
+                       "hämta",
+                       0),
+            0U)
+      << TextOn(kPage, QStringLiteral("Databasbesked"));
+  EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
 }
 
 TEST_F(DatabasesPageTest, InstallsWithTheProgressBarToTheEndAndThePositionsKept) {
@@ -125,7 +167,9 @@ TEST_F(DatabasesPageTest, InstallsWithTheProgressBarToTheEndAndThePositionsKept)
   std::snprintf(date, sizeof date, "20%02u-%02u-%02u", eeprom[kDbDateOffset],
                 eeprom[kDbDateOffset + 1], eeprom[kDbDateOffset + 2]);
   EXPECT_NE(eeprom[kDbDateOffset + 1], 0);
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerad databas")), date);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasen installerades")), date);
+  // The day of installation is not the database's own date, which the installation knows.
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasens datum")), "2025-01-15 13:33");
   // The Enhet page shows the image as the installation left it.
   EXPECT_EQ(ValueOf(On<QTableWidget>(QStringLiteral("Enhet"), QStringLiteral("EEPROM")),
                     "PersonalCamPos"),
@@ -210,11 +254,23 @@ TEST_F(DatabasesPageTest, AvbrytWhileProgrammingEndsTheInstallationAndAnotherOne
   EXPECT_EQ(std::vector<int>(eeprom.begin() + kDbDateOffset, eeprom.begin() + kDbDateOffset + 3),
             (std::vector<int>{today.year() - 2000, today.month(), today.day()}));
   EXPECT_EQ(GetLeU16(&eeprom[kPersonalCamPosOffset]), 2);
+  // The index is written first, so the check of the areas alone cannot vouch for the database:
+  // it says that the last installation stopped.
+  const std::string interrupted =
+      " Den senaste installationen i enheten avbröts under programmeringen, så databasen kan "
+      "vara ofullständig även om områdena stämmer. Installera en databas igen.";
+  ClickAndWait(kPage, QStringLiteral("Kontrollera installerade områden"));
+  const std::string areas = TextOn(kPage, QStringLiteral("Installerade områden"));
+  ASSERT_GT(areas.size(), interrupted.size()) << areas;
+  EXPECT_EQ(areas.substr(areas.size() - interrupted.size()), interrupted) << areas;
 
   Reserve()->setValue(0);
   ClickAndWait(kPage, QStringLiteral("Installera"));
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")).rfind("Databasen är installerad", 0), 0U)
       << TextOn(kPage, QStringLiteral("Databasbesked"));
+  ClickAndWait(kPage, QStringLiteral("Kontrollera installerade områden"));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerade områden")),
+            "De installerade områdena stämmer med katalogen.");
   const DatabaseListStruct& entry = window_->Unit().DatabaseList.at(0);
   EXPECT_EQ(unit_->Model().FlashRange(0, entry.TopAddress),
             std::vector<uint8_t>(entry.buffer.begin(), entry.buffer.begin() + entry.TopAddress));
@@ -327,14 +383,17 @@ TEST_F(DatabasesPageTest, PulledOutWhileProgrammingTheInstallationFailsAndTheWin
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
   unit_->Inject(ue::Fault::Unplug(0).On('d'));  // the image fits one page
   ClickAndWait(kPage, QStringLiteral("Installera"));
-  EXPECT_EQ(
-      TextOn(kPage, QStringLiteral("Databasbesked")).rfind("Databasen kunde inte installeras.", 0),
-      0U)
-      << TextOn(kPage, QStringLiteral("Databasbesked"));
   ASSERT_TRUE(WaitFor([this] { return !window_->HasUnit(); }));
   EXPECT_EQ(Text("Anslutning"), unit_window::UnitPanel::kNoUnitText);
   EXPECT_FALSE(Page(kPage)->Applies());
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
+  // What the unit may hold and what to do, still on the page after the unit has gone.
+  EXPECT_TRUE(ShowPage(kPage));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Enheten försvann under programmeringen: enhetens EEPROM har redan den nya databasens "
+            "datum och antal egna positioner, och databasen i flashminnet kan vara ofullständig. "
+            "Anslut enheten och installera en databas igen.");
+  EXPECT_EQ(window_->Bar().Value(), 0.0);
 }
 
 // The Pathvane unit's one database, converted from the server's position file: installed with
@@ -368,12 +427,14 @@ class PathvaneDatabasesPageTest : public PagesTest {
     std::copy(flash.begin(), flash.end(), d.flash.begin());
     return d;
   }
+  // The unit on the bus.
+  virtual ue::UnitDescription Plugged() const { return Unit(); }
   void SetUp() override {
     PagesTest::SetUp();
     test_zip::Entry entry = test_zip::Named("Pathvane.OUT", PositionFile());
     entry.deflate = true;
     Serve("quillon/Pathvane.zip", test_zip::Make({entry}));
-    OpenWithServers(Unit());
+    OpenWithServers(Plugged());
     ASSERT_TRUE(ShowPage(kPage));
     AnswerConfirmations(true);
   }
@@ -381,8 +442,8 @@ class PathvaneDatabasesPageTest : public PagesTest {
 
 TEST_F(PathvaneDatabasesPageTest, InstallsWithThePersonalPositionKeptAndTheUnitsSettings) {
   const std::vector<uint8_t> before = unit_->Model().FlashRange(0, 16);
-  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerad databas")),
-            "Enheten sparar inte databasens datum");
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasen installerades")),
+            "Enheten sparar inte installationsdagen");
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Kontrollera installerade områden")));
   EXPECT_FALSE(On<QSpinBox>(kPage, kReserve)->isEnabled());
   ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
@@ -417,6 +478,27 @@ TEST_F(PathvaneDatabasesPageTest, InstallsWithThePersonalPositionKeptAndTheUnits
   EXPECT_EQ(window_->Bar().Value(), window_->Bar().Maximum());
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Installerade områden")),
             "De installerade områdena stämmer med katalogen.");
+}
+
+// An older unit behind the FTDI bridge, whose position memory the library cannot read: it takes
+// the database all the same, as tripbook-unit installs it, and the page says that no personal
+// positions were kept.
+class FtdiDatabasesPageTest : public PathvaneDatabasesPageTest {
+ protected:
+  ue::UnitDescription Plugged() const override {
+    return ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600);
+  }
+};
+
+TEST_F(FtdiDatabasesPageTest, InstallsWithoutThePositionsItCannotRead) {
+  ClickAndWait(kPage, QStringLiteral("Hämta databaslistan"));
+  ASSERT_EQ(Items(On<QListWidget>(kPage, QStringLiteral("Databaser"))).size(), 1U);
+  ClickAndWait(kPage, QStringLiteral("Installera"), 120);
+  const DatabaseListStruct& entry = window_->Unit().DatabaseList.at(0);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Databasbesked")),
+            "Databasen är installerad: " + entry.Description +
+                ", inga egna positioner behölls (enhetens positionsminne passar inte enheten).");
+  EXPECT_EQ(GetLeU16(unit_->Model().FlashRange(0, 2).data()), kOffered);
 }
 
 }  // namespace

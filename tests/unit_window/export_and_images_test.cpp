@@ -162,7 +162,11 @@ TEST_P(OpenedImageTest, TheJournalIsReadFromTheImages) {
   Click(QStringLiteral("Koppla från"));
   EXPECT_FALSE(window_->HasUnit());
   EXPECT_EQ(Text("Anslutning"), unit_window::UnitPanel::kNoUnitText);
-  EXPECT_FALSE(ShowPage(QStringLiteral("Körjournal")));
+  // The images closed: the trips read from them stay readable, nothing can be started.
+  EXPECT_TRUE(ShowPage(QStringLiteral("Körjournal")));
+  EXPECT_EQ(Page().Trips().size(), c.trips);
+  EXPECT_FALSE(Find<QAbstractButton>(QStringLiteral("Hämta körjournal"))->isEnabled());
+  EXPECT_FALSE(Find<QAbstractButton>(QStringLiteral("Exportera GPX…"))->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,7 +220,7 @@ TEST_F(JournalFilesTest, ARefusedImageSaysWhy) {
   EXPECT_FALSE(window_->HasUnit());
   EXPECT_EQ(Text("Anslutning").rfind("Avbilden kunde inte öppnas: ", 0), 0U) << Text("Anslutning");
   EXPECT_EQ(Text("Anslutning"),
-            "Avbilden kunde inte öppnas: --sivrek-type: 12 hexadecimala siffror behövs, 4 gavs");
+            "Avbilden kunde inte öppnas: Identifiering: 12 hexadecimala siffror behövs, 4 gavs");
 }
 
 // An image file that cannot be read or does not fit the unit is said in Swedish too, in the

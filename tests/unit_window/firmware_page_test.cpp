@@ -76,6 +76,20 @@ TEST_F(FirmwarePageTest, ServiceJudgesTheSivrekFirmware) {
             "Enhetens programvara är inte godkänd: installera en ny nedan.");
 }
 
+// A file the installation could not program is not offered, and the page says why.
+TEST_F(FirmwarePageTest, AFileTheUnitCannotTakeIsNotOfferedAndThePageSaysWhy) {
+  OpenWithServers(firmware_test::SivrekUnit(1));
+  ASSERT_TRUE(ShowPage(kPage));
+  Offer({"short.bin"});
+  Serve("sivrek/short.bin", SivrekFirmware(1000, "Sivrek 2.1"));
+  ClickAndWait(kPage, QStringLiteral("Hämta programvarulistan"));
+  EXPECT_TRUE(Items(On<QListWidget>(kPage, QStringLiteral("Programvaror"))).empty());
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation")),
+            "Ingen programvarulista kunde hämtas för enheten. (Programvaran short.bin passar inte "
+            "enheten: filen är 1128 byte, enheten tar 246784 till 246912 byte.)");
+  EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
+}
+
 TEST_F(FirmwarePageTest, InstallAfterTheConfirmationRestartsTheUnitAndRestoresItsFlash) {
   const std::vector<uint8_t> original = database_image::DatabaseImage().bytes;
   ASSERT_NO_FATAL_FAILURE(ListOneFirmwareForASivrekHolding(original));
@@ -243,6 +257,25 @@ TEST_F(FirmwarePageTest, AvbrytDuringTheTransferPutsTheFlashBackAndRestartsNothi
   ASSERT_TRUE(ShowPage(QStringLiteral("Enhet")));
   ClickAndWait(QStringLiteral("Enhet"), QStringLiteral("Läs EEPROM igen"));
   EXPECT_TRUE(window_->HasUnit());
+}
+
+// Pulled out while the firmware is written: once the unit is gone the page still says what may
+// have happened and what to do, and the bar stands at 0.
+TEST_F(FirmwarePageTest, PulledOutDuringTheTransferSaysToInstallAgain) {
+  ASSERT_NO_FATAL_FAILURE(ListOneFirmwareForASivrekHolding(database_image::DatabaseImage().bytes));
+  unit_->Inject(ue::Fault::Unplug(0).On('d'));
+  AnswerConfirmation(QStringLiteral("Ja"));
+  ClickAndWait(kPage, QStringLiteral("Installera"));
+  ASSERT_TRUE(WaitFor([this] { return !window_->HasUnit(); }));
+  EXPECT_TRUE(ShowPage(kPage));
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Installation"))
+                .rfind("Enheten försvann under installationen; dess programvara kan vara "
+                       "ofullständig. Anslut enheten och installera programvaran igen.",
+                       0),
+            0U)
+      << TextOn(kPage, QStringLiteral("Installation"));
+  EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Installera")));
+  EXPECT_EQ(window_->Bar().Value(), 0.0);
 }
 
 }  // namespace

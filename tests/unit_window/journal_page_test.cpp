@@ -3,6 +3,8 @@
 #include "journal_page.h"
 
 #include <QImage>
+#include <QProgressBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <atomic>
 #include <chrono>
@@ -87,13 +89,13 @@ const JournalCase kJournals[] = {
      SivrekExpected,
      {"Backup-slutpunkt, kontrollera körjournal på post 1"},
      {"2026-05-01 10:00", "2026-05-01 10:30", "57,70000° N, 11,97000° Ö",
-      "57,80000° N, 12,10000° Ö", "20,0", "1"}},
+      "57,80000° N, 12,10000° Ö", "20,0", "typ 1"}},
     {"Pathvane",
      PathvaneJournalUnit,
      ThreeTripsExpected,
      {},
      {"2026-05-01 10:00", "2026-05-01 10:30", "57,70000° N, 11,97000° Ö",
-      "57,80000° N, 12,10000° Ö", "20,0", "0"}},
+      "57,80000° N, 12,10000° Ö", "20,0", "ingen vald"}},
 };
 
 class JournalKindTest : public JournalPageTest,
@@ -182,16 +184,23 @@ TEST_F(JournalPageTest, CancelEndsTheReadAndTheWindowIsUsableAgain) {
   EXPECT_EQ(Table().rowCount(), trips);
 }
 
-// The unit pulled out in the middle of the read: the read fails with its text, and the window
-// is back to "Ingen enhet ansluten" and watching; plugged in again, the unit is connected.
+// The unit pulled out in the middle of the read: the read fails with its text, which stays
+// readable, and the window is back to "Ingen enhet ansluten" and watching; plugged in again,
+// the unit is connected.
 TEST_F(JournalPageTest, UnitVanishingMidReadGivesTheFailureAndNoUnit) {
   OpenOn(SivrekJournalUnit(4000));
   unit_->Inject(ue::Fault::Unplug(100).On('e').After(2));
   ASSERT_TRUE(ShowPage(QStringLiteral("Körjournal")));
   Find<QAbstractButton>(QStringLiteral("Även raderade punkter"))->setChecked(true);
+  bool part_way = false;
+  QObject::connect(&window_->Bar(), &QProgressBar::valueChanged, &window_->Bar(), [&] {
+    const double value = window_->Bar().Value();
+    part_way = part_way || (value > 0 && value < window_->Bar().Maximum());
+  });
   Click(QStringLiteral("Hämta körjournal"));
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(Page().Result(), -5);
+  EXPECT_TRUE(part_way);
   // The page's words for the result, then the library's reason.
   ASSERT_FALSE(window_->Unit().ErrorString.empty());
   EXPECT_EQ(Text("Resultat"),
@@ -201,7 +210,13 @@ TEST_F(JournalPageTest, UnitVanishingMidReadGivesTheFailureAndNoUnit) {
   EXPECT_TRUE(MemoHas("Enheten försvann"));
   EXPECT_EQ(Text("Anslutning"), unit_window::UnitPanel::kNoUnitText);
   EXPECT_FALSE(window_->HasUnit());
-  EXPECT_FALSE(ShowPage(QStringLiteral("Körjournal")));
+  // The failure stays on the page where it happened, which stays the current one; nothing on
+  // it can be started, and the bar no longer stands part-way.
+  const auto* tabs = Find<QTabWidget>(QStringLiteral("Sidor"));
+  EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Körjournal");
+  EXPECT_TRUE(Find<QWidget>(QStringLiteral("Resultat"))->isVisible());
+  EXPECT_FALSE(Find<QAbstractButton>(QStringLiteral("Hämta körjournal"))->isEnabled());
+  EXPECT_EQ(window_->Bar().Value(), 0.0);
   unit_->PlugIn();
   EXPECT_TRUE(WaitFor([this] { return window_->HasUnit(); })) << Text("Anslutning");
   // The unit connected again starts the page afresh.
@@ -237,12 +252,13 @@ TEST_F(JournalPageTest, ClosingTheWindowDuringAReadCancelsIt) {
 
 TEST_F(JournalPageTest, DeleteAsksFirstAndEmptiesTheJournal) {
   OpenOn(PathvaneJournalUnit());
+  ASSERT_NE(Text("Senaste körjournal"), "ingen");
   ASSERT_TRUE(ShowPage(QStringLiteral("Körjournal")));
   QString asked;
   bool answer = false;
-  unit_window::WindowDialogs().confirm = [&](QWidget*, const QString& question) {
+  unit_window::WindowDialogs().confirm_write = [&](QWidget*, const QString& question) {
     asked = question;
-    return answer;
+    return answer ? std::optional<bool>(true) : std::nullopt;
   };
   Click(QStringLiteral("Töm körjournalen"));
   EXPECT_FALSE(asked.isEmpty());
@@ -254,6 +270,8 @@ TEST_F(JournalPageTest, DeleteAsksFirstAndEmptiesTheJournal) {
   unit_window::UseStandardDialogs();
   EXPECT_EQ(PathvaneTripCount(unit_->Eeprom()), 0);
   EXPECT_TRUE(MemoHas("Körjournalen är tömd"));
+  // The panel no longer shows the entry the unit had.
+  EXPECT_EQ(Text("Senaste körjournal"), "ingen");
   Download();
   EXPECT_EQ(Page().Result(), -3);
   EXPECT_EQ(Table().rowCount(), 0);

@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "database_image.h"
+#include "host/device_text.h"
 #include "journal_units.h"
 #include "platform/qt_string_list.h"
 #include "test_files.h"
@@ -125,8 +126,12 @@ class MemoryPageTest : public UnitWindowTest, public ::testing::WithParamInterfa
     if (cli["ok"].get<bool>()) {
       EXPECT_EQ(Text("Kontroll"), "Flashinnehållet klarade kontrollen.");
     } else {
-      EXPECT_EQ(Text("Kontroll"),
-                "Flashinnehållet klarade inte kontrollen: " + cli["message"].get<std::string>());
+      // The window shows the library's Swedish reason, tripbook-unit says it in English.
+      const std::string prefix = "Flashinnehållet klarade inte kontrollen: ";
+      const std::string shown = Text("Kontroll");
+      ASSERT_EQ(shown.rfind(prefix, 0), 0U) << shown;
+      EXPECT_EQ(host::EnglishDeviceText(shown.substr(prefix.size())),
+                cli["message"].get<std::string>());
     }
   }
 
@@ -154,10 +159,11 @@ TEST_P(MemoryPageTest, OpenedImagesShowTheMapAndCheckAsTheCommandLine) {
   ExpectMapAsCli(map);
   ClickAndWait(QStringLiteral("Kontrollera flashinnehållet"));
   ExpectCheckAsCli(check);
-  // Gone with the images.
+  // Gone with the images: the page is emptied and nothing on it can be started.
   Click(QStringLiteral("Koppla från"));
-  EXPECT_FALSE(ShowPage(kPage));
   EXPECT_EQ(Text("Flashkarta"), "");
+  EXPECT_FALSE(Find<QAbstractButton>(QStringLiteral("Läs flashkartan"))->isEnabled());
+  EXPECT_FALSE(Find<QAbstractButton>(QStringLiteral("Kontrollera flashinnehållet"))->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, MemoryPageTest,

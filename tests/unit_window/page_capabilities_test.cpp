@@ -1,5 +1,6 @@
 // Which device pages a unit gets: each page is enabled only for the unit kinds that have what
 // it needs, and within a page the actions a kind lacks stay disabled.
+#include <QPushButton>
 #include <QTabWidget>
 #include <string>
 
@@ -68,11 +69,16 @@ TEST_P(PageCapabilityTest, PagesAndActionsFollowTheUnitKind) {
         c.firmware_check);
   }
 
-  // Gone: every device page is disabled.
+  // Gone: the pages the unit had stay readable, and no action of any page can be started.
   unit_->Unplug();
   ASSERT_TRUE(WaitFor([this] { return !window_->HasUnit(); }));
   for (const auto& [title, applies] : pages) {
-    EXPECT_FALSE(TabEnabled(QString::fromUtf8(title))) << title;
+    const QString name = QString::fromUtf8(title);
+    EXPECT_EQ(TabEnabled(name), applies) << title;
+    EXPECT_FALSE(Page(name)->Applies()) << title;
+    for (const QPushButton* button : Page(name)->findChildren<QPushButton*>()) {
+      EXPECT_FALSE(button->isEnabled()) << title << ": " << button->objectName().toStdString();
+    }
   }
 }
 

@@ -45,12 +45,21 @@ class PagesTest : public UnitWindowTest {
       questions_.push_back(question.toStdString());
       return answer;
     };
+    // Writes are confirmed with the backup box as it starts, ticked.
+    unit_window::WindowDialogs().confirm_write = [this, answer](QWidget*, const QString& question) {
+      questions_.push_back(question.toStdString());
+      return answer ? std::optional<bool>(true) : std::nullopt;
+    };
   }
 
   // Plugs the unit, opens the window, waits for the connection and gives the device object the
   // loopback servers (between operations, as a host may).
   void OpenWithServers(ue::UnitDescription description) {
     OpenOn(std::move(description));
+    UseServers();
+  }
+  // Gives the window's device object the loopback servers; no operation may run.
+  void UseServers() {
     TPathvaneSivrek& d = window_->Unit();
     http_.SetExtraTrustFile(web_loopback::Pki().root_file);
     d.Http = &http_;

@@ -118,14 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PositionsCase{"Sivrek",
                       SivrekUnit,
-                      {{"59.33000", "18.07000", "50", "se", 59.33, 18.07},
-                       {"62.00000", "-6.80000", "90", "fo", 62.0, -6.8}},
+                      {{"59,33000° N", "18,07000° Ö", "50 km/h", "Sverige", 59.33, 18.07},
+                       {"62,00000° N", "6,80000° V", "90 km/h", "Färöarna", 62.0, -6.8}},
                       "2 egna positioner, 1 utelämnad för felaktiga koordinater, 5 positioner i "
                       "enhetens minne"},
         PositionsCase{"Pathvane",
                       PathvaneUnit,
-                      {{"59.33000", "18.07000", "30", "se", 59.33, 18.07},
-                       {"60.10000", "24.90000", "70", "fi", 60.1, 24.9}},
+                      {{"59,33000° N", "18,07000° Ö", "30 km/h", "Sverige", 59.33, 18.07},
+                       {"60,10000° N", "24,90000° Ö", "70 km/h", "Finland", 60.1, 24.9}},
                       "2 egna positioner, 1 utelämnad för felaktiga koordinater, 4 positioner i "
                       "enhetens minne"}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -159,7 +159,7 @@ TEST_F(PositionsPageTest, OpenedImagesGiveThePositionsAndTheEepromFields) {
   EXPECT_EQ(TextOn(kPage, QStringLiteral("Antal")),
             "2 egna positioner, 1 utelämnad för felaktiga koordinater, 5 positioner i enhetens "
             "minne");
-  EXPECT_EQ(Cell(Table(), 1, 5), "fo");
+  EXPECT_EQ(Cell(Table(), 1, 5), "Färöarna");
 
   ASSERT_TRUE(ShowPage(QStringLiteral("Enhet")));
   ASSERT_TRUE(WaitFor(

@@ -36,6 +36,7 @@ class SessionRecordingTest : public PagesTest, public ::testing::WithParamInterf
  protected:
   void SetUp() override {
     PagesTest::SetUp();
+    AnswerConfirmations(true);
     unit_window::WindowDialogs().save_file = [this](QWidget*, const QString& caption,
                                                     const QString&) {
       caption_ = caption.toStdString();
@@ -71,14 +72,27 @@ class SessionRecordingTest : public PagesTest, public ::testing::WithParamInterf
   std::string caption_;
 };
 
+TEST_F(SessionRecordingTest, DecliningTheQuestionRecordsNothing) {
+  AnswerConfirmations(false);
+  Open();
+  Trigger(unit_window::SessionRecording::kStartText);
+  EXPECT_EQ(questions_.size(), 1U);
+  EXPECT_TRUE(caption_.empty()) << caption_;  // no file was asked for
+  EXPECT_FALSE(window_->Recording().Recording());
+  EXPECT_FALSE(fs::exists(dir_ / "session.trace"));
+}
+
 TEST_P(SessionRecordingTest, RecordedSessionReplaysToTheSameUnitAndJournal) {
   const ue::UnitDescription description = GetParam().unit();
   const bool ftdi = ue::IsFtdiKind(description.kind);
   Open();
   Trigger(unit_window::SessionRecording::kStartText);
   ASSERT_TRUE(window_->Recording().Recording());
-  EXPECT_NE(caption_.find("körjournal"), std::string::npos) << caption_;
-  EXPECT_NE(caption_.find("bara när du ber om det"), std::string::npos) << caption_;
+  // What the file holds is asked in the question, not squeezed into the file dialog's title.
+  ASSERT_EQ(questions_.size(), 1U);
+  EXPECT_NE(questions_[0].find("körjournalen"), std::string::npos) << questions_[0];
+  EXPECT_NE(questions_[0].find("bara när du ber om det"), std::string::npos) << questions_[0];
+  EXPECT_EQ(caption_, "Spela in session");
   Plug(description);
   const std::string recorded = Session();
   ASSERT_GT(recorded.size(), recorded.find(" |") + 2) << "no trips: " << recorded;

@@ -29,7 +29,7 @@ TEST_F(UnitInfoPageTest, SivrekFieldsAreThoseOfTheUnitsEeprom) {
   OpenOn(d);
   ASSERT_TRUE(ShowPage(kPage));
   QTableWidget* table = Eeprom();
-  EXPECT_EQ(ValueOf(table, "lat"), "57.5");
+  EXPECT_EQ(ValueOf(table, "lat"), "57,5");  // the decimal comma of every number shown
   EXPECT_EQ(ValueOf(table, "DisplayMode"), "3");
   EXPECT_EQ(ValueOf(table, "PersonalCamPos"), "7");
   EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -62,7 +62,7 @@ TEST_F(UnitInfoPageTest, PathvaneFieldsAreThoseOfTheUnitsEeprom) {
   EXPECT_EQ(ValueOf(table, "Year"), "2024");  // stored most significant byte first
   EXPECT_EQ(ValueOf(table, "NumLog"), "321");
   EXPECT_EQ(ValueOf(table, "MaxLog"), "1000");
-  EXPECT_EQ(ValueOf(table, "LastLat"), "57.419315");
+  EXPECT_EQ(ValueOf(table, "LastLat"), "57,419315");
   EXPECT_EQ(table->rowCount(), 21);
 }
 

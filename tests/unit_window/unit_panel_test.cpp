@@ -2,6 +2,8 @@
 #include <string>
 
 #include "device/pathvane_sivrek.h"
+#include "journal_images.h"
+#include "journal_scenarios.h"
 #include "unit_window_fixture.h"
 
 namespace unit_window_test {
@@ -90,6 +92,46 @@ TEST_F(UnitPanelKindTest, CancelledConnectingWaitsForConnect) {
   Click(QStringLiteral("Anslut"));
   EXPECT_TRUE(WaitFor([this] { return window_->HasUnit(); })) << Text("Anslutning");
 }
+
+// An older unit whose memory identification could not tell: the panel says so in Swedish.
+TEST_F(UnitPanelKindTest, AnUnknownMemoryIsSaidInSwedish) {
+  ue::UnitDescription unit = ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600);
+  unit.flash[5] = 7;  // no memory type code the library knows
+  OpenOn(std::move(unit));
+  ASSERT_EQ(window_->Unit().MemoryTypeString, "Unknown");
+  EXPECT_EQ(Text("Minne"), "okänd");
+}
+
+// The unit's clock keeps UTC; the panel shows the latest entry in the window's local time, and
+// a unit whose journal is empty has none.
+struct LatestCase {
+  const char* name;
+  journal_images::Utc stored;
+  uint16_t points;  // the EEPROM's journal record count
+  const char* shown;
+};
+
+class UnitPanelLatestJournalTest : public UnitWindowTest,
+                                   public ::testing::WithParamInterface<LatestCase> {};
+
+TEST_P(UnitPanelLatestJournalTest, ShowsTheLatestEntryInLocalTime) {
+  const LatestCase& c = GetParam();
+  ue::UnitDescription unit =
+      ue::DescribeSivrek(ue::UnitKind::kSivrek32Mbit, {.tripbook = true}, 1, 9);
+  journal_images::SetSivrekJournal(unit.eeprom, journal_images::kLastLat, journal_images::kLastLon,
+                                   c.stored, journal_images::kLastMeter, c.points);
+  OpenOn(std::move(unit));
+  EXPECT_EQ(Text("Senaste körjournal"), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, UnitPanelLatestJournalTest,
+    ::testing::Values(
+        LatestCase{"SummerTime", {2026, 5, 2, 8, 30, 0}, 4, "2026-05-02 10:30"},
+        LatestCase{"WinterTimeOnTheNextDay", {2026, 1, 15, 23, 30, 0}, 4, "2026-01-16 00:30"},
+        LatestCase{"EmptiedJournal", {2026, 5, 2, 8, 30, 0}, 0, "ingen"},
+        LatestCase{"ErasedDate", {2000, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 4, "ingen"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace unit_window_test

@@ -20,9 +20,11 @@
 #include "platform/qt_text_view.h"
 #include "platform/qt_ui.h"
 #include "qt_test_application.h"
+#include "scratch_folder.h"
 #include "time_zone.h"
 #include "unit_on_bus.h"
 #include "unit_window.h"
+#include "unit_writes.h"
 
 namespace unit_window_test {
 
@@ -35,13 +37,20 @@ class UnitWindowTest : public ::testing::Test, protected unit_test_support::Unit
   // Central European time, so that the journal's local times are known.
   static constexpr const char* kTimeZone = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-  void SetUp() override { platform::InstallUi(&ui_); }
+  void SetUp() override {
+    platform::InstallUi(&ui_);
+    // Backups go to the test's folder, never to the user's own store.
+    unit_window::WindowDataDirectory() = Store();
+  }
   void TearDown() override {
     // The window disconnects while the unit can still hear it, then the unit goes.
     window_.reset();
     Unplug();
     platform::InstallUi(nullptr);
+    unit_window::WindowDataDirectory().clear();
   }
+  // The units' stores of this test.
+  std::string Store() const { return store_folder_.File("store"); }
 
   unit_window::UnitWindow& Open(unit_window::WindowOptions options = {}) {
     options.watch_interval_ms = kWatchMs;
@@ -100,6 +109,7 @@ class UnitWindowTest : public ::testing::Test, protected unit_test_support::Unit
     return false;
   }
 
+  test_support::ScratchFolder store_folder_;
   test_support::ScopedTimeZone zone_{kTimeZone};
   platform::QtUi ui_;
   std::unique_ptr<unit_window::UnitWindow> window_;

@@ -18,6 +18,7 @@
 #include "host/file_problem.h"
 #include "host/offline_images.h"
 #include "host/option_help.h"
+#include "host/parsing.h"
 #include "host/port_access.h"
 #include "host/reserved_slots.h"
 #include "port_problem_text.h"
@@ -56,36 +57,47 @@ INSTANTIATE_TEST_SUITE_P(
     Checks, PortProblemTextTest,
     ::testing::Values(
         ProblemCase{"GroupMayUse",
-                    {host::PortAccess::kNoRights, "root", "dialout", 0660, 13},
+                    {host::PortAccess::kNoRights, "root", "dialout", 0660, 13, {}},
                     "ingen behörighet till /dev/ttyACM0 (ägare root, grupp dialout, rättigheter "
                     "0660)" +
                         kRule +
                         ", eller gå med i gruppen dialout (sudo usermod -aG dialout $USER) och "
                         "logga in igen"},
         ProblemCase{"OwnerOnly",
-                    {host::PortAccess::kNoRights, "root", "dialout", 0600, 13},
+                    {host::PortAccess::kNoRights, "root", "dialout", 0600, 13, {}},
                     "ingen behörighet till /dev/ttyACM0 (ägare root, grupp dialout, rättigheter "
                     "0600)" +
                         kRule},
         ProblemCase{"GroupRoot",
-                    {host::PortAccess::kNoRights, "root", "root", 0660, 13},
+                    {host::PortAccess::kNoRights, "root", "root", 0660, 13, {}},
                     "ingen behörighet till /dev/ttyACM0 (ägare root, grupp root, rättigheter "
                     "0660)" +
                         kRule},
         ProblemCase{"NodeNotLookedAt",
-                    {host::PortAccess::kNoRights, "", "", 0, 13},
+                    {host::PortAccess::kNoRights, "", "", 0, 13, {}},
                     "ingen behörighet till /dev/ttyACM0" + kRule},
         ProblemCase{"Busy",
-                    {host::PortAccess::kBusy, "root", "dialout", 0660, 16},
+                    {host::PortAccess::kBusy, "root", "dialout", 0660, 16, {}},
                     "/dev/ttyACM0 är upptagen: ett annat program håller porten för sig självt; "
                     "stäng det programmet (ett terminalprogram, tripbook-unit eller ett annat "
-                    "TripbookUnit) och försök igen"}),
+                    "TripbookUnit) och försök igen"},
+        ProblemCase{"BusyHeldByANamedProgram",
+                    {host::PortAccess::kBusy, "root", "dialout", 0660, 11,
+                     host::PortHolder{4242, "tripbook-unit"}},
+                    "/dev/ttyACM0 är upptagen: tripbook-unit (process 4242) håller porten; stäng "
+                    "det programmet och försök igen"},
+        ProblemCase{
+            "BusyHeldByAProcessWithoutName",
+            {host::PortAccess::kBusy, "root", "dialout", 0660, 11, host::PortHolder{4242, ""}},
+            "/dev/ttyACM0 är upptagen: process 4242 håller porten; stäng det programmet "
+            "och försök igen"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PortProblemTest, NoProblemForAPortThatOpensOrIsMissing) {
   EXPECT_FALSE(host::FindPortProblem("/dev/ttyACM0",
-                                     {host::PortAccess::kMayOpen, "root", "dialout", 0666, 0}));
-  EXPECT_FALSE(host::FindPortProblem("/dev/ttyACM0", {host::PortAccess::kMissing, "", "", 0, 2}));
+                                     {host::PortAccess::kMayOpen, "root", "dialout", 0666, 0, {}}));
+  EXPECT_FALSE(
+      host::FindPortProblem("/dev/ttyACM0", {host::PortAccess::kMissing, "", "", 0, 2, {}}));
 }
 
 // Every option's help is the window's Swedish text and none of tripbook-unit's English ones.
@@ -232,6 +244,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "--reserve: högst 65535 platser, inte 65536"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The same refusals of an image opened with "Öppna avbild…" name the dialog's fields, not the
+// command line's options.
+struct DialogCase {
+  const char* name;
+  host::OfflineUnitOptions options;
+  std::string swedish;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DialogTextTest : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(DialogTextTest, TheDialogsFieldsAreNamed) {
+  const DialogCase& c = GetParam();
+  try {
+    OpenOffline(c.options);
+    ADD_FAILURE() << "not refused";
+  } catch (const host::UsageError& error) {
+    const std::string text = unit_window::DialogUsageText(error);
+    EXPECT_EQ(text, c.swedish);
+    EXPECT_EQ(text.find("--"), std::string::npos) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, DialogTextTest,
+    ::testing::Values(DialogCase{"NoIdentity", {}, "fyll i enhetens identifiering"},
+                      DialogCase{"DigitCount", Sivrek("0102"),
+                                 "Identifiering: 12 hexadecimala siffror behövs, 4 gavs"},
+                      DialogCase{"NotHexadecimal", Sivrek("0102030405XY"),
+                                 "Identifiering: \"0102030405XY\" är inte hexadecimalt"},
+                      DialogCase{"NoFlashImage", Sivrek("010203040506"), "välj en flashavbild"},
+                      DialogCase{"MemoryWithSivrek",
+                                 [] {
+                                   host::OfflineUnitOptions options = Sivrek("000000000000");
+                                   options.memory = "24FC256";
+                                   return options;
+                                 }(),
+                                 "minnestypen hör till en Pathvane-enhet"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // The host library's failures over an image file: tripbook-unit's English line and the window's
 // Swedish one for each. {folder} stands for the case's folder.
 struct FileCase {
@@ -332,6 +387,12 @@ INSTANTIATE_TEST_SUITE_P(
                        host::FileProblem(host::FileProblem::Kind::kReadFailed, "/media/flash.bin"));
                  },
                  "cannot read /media/flash.bin", "/media/flash.bin kunde inte läsas till slut"},
+        FileCase{"BeyondItsBound",
+                 [](Folder f) {
+                   host::ReadFileBytes(f.Write("roots.pem", {'-', '-', '-'}), 2);
+                 },
+                 "{folder}/roots.pem has 3 bytes, more than the 2 it can have",
+                 "{folder}/roots.pem har 3 byte, fler än de 2 den kan ha"},
         FileCase{"FlashEmpty",
                  Opened([](Options& o, Folder f) { o.flash_file = f.Write("empty.bin", {}); }),
                  "{folder}/empty.bin has 0 bytes; this unit's flash has 4325376",

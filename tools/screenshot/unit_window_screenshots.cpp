@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,12 @@ int main(int argc, char* argv[]) {
   {
     // The installation's question is answered yes, as the user would.
     unit_window::WindowDialogs().confirm = [](QWidget*, const QString&) { return true; };
+    unit_window::WindowDialogs().confirm_write = [](QWidget*, const QString&) {
+      return std::optional<bool>(true);
+    };
     unit_window::WindowOptions options;
+    // The installation's backup goes to a folder of the run's own, never the user's store.
+    options.data_dir = pki_dir + "-store";
     options.watch_interval_ms = 100;
     unit_window::UnitWindow window(options);
     window.resize(900, 660);
@@ -180,5 +186,6 @@ int main(int argc, char* argv[]) {
   platform::InstallUi(nullptr);
   std::error_code ignored;
   std::filesystem::remove_all(pki_dir, ignored);
+  std::filesystem::remove_all(pki_dir + "-store", ignored);
   return status;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "host/unit_store.h"
 #include "usage_text.h"
 
 namespace unit_window {
@@ -49,6 +50,9 @@ void SetUpCommandLine(CLI::App& app, WindowOptions& options) {
   });
   const host::OptionHelp& help = SwedishOptionHelp();
   host::AddPortOptions(app, options.connection, help);
+  host::AddDataDirOption(app, options.data_dir,
+                         "spara enheternas säkerhetskopior och historik i DIR (annars "
+                         "$XDG_DATA_HOME/tripbook-unit eller ~/.local/share/tripbook-unit)");
   host::AddOfflineOptions(app, options.offline, help);
   host::AddServerOptions(app, options.connection, help);
 }

@@ -6,16 +6,21 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
 #include "display_text.h"
+#include "host/installation_positions.h"
 #include "host/reserved_slots.h"
+#include "host/text_format.h"
 #include "memo_capture.h"
 #include "operation_runner.h"
 #include "page_controls.h"
+#include "unit_writes.h"
 
 namespace unit_window {
 namespace {
@@ -39,50 +44,89 @@ const QString kNotDownloaded =
 // has then been written.
 constexpr char kProgrammingLine[] = "Programmerar...";
 
-// What the unit holds after "Avbryt" stopped InstallDatabase: the EEPROM of a Sivrek unit is
+// What the unit may hold when InstallDatabase stopped part-way: the EEPROM of a Sivrek unit is
 // written before the flash, and the flash from address 0 on.
-QString CancelledInstallText(bool sivrek, bool programming) {
+QString MayHoldText(bool sivrek, bool programming) {
   if (sivrek && programming) {
     return QStringLiteral(
-        "Installationen avbröts under programmeringen: enhetens EEPROM har redan den nya "
-        "databasens datum och antal egna positioner, och databasen i flashminnet kan vara "
-        "ofullständig. Installera en databas igen.");
+        "enhetens EEPROM har redan den nya databasens datum och antal egna positioner, och "
+        "databasen i flashminnet kan vara ofullständig");
   }
   if (sivrek) {
     return QStringLiteral(
-        "Installationen avbröts innan flashminnet skrevs: enheten har kvar sin gamla databas, "
-        "men dess EEPROM kan redan ha den nya databasens datum och antal egna positioner. "
-        "Installera en databas igen.");
+        "enheten har kvar sin gamla databas, men dess EEPROM kan redan ha den nya databasens "
+        "datum och antal egna positioner");
   }
-  if (programming) {
-    return QStringLiteral(
-        "Installationen avbröts under programmeringen: databasen i enheten kan vara "
-        "ofullständig. Installera en databas igen.");
-  }
-  return kCancelledBefore;
+  return QStringLiteral("databasen i enheten kan vara ofullständig");
 }
 
+// After "Avbryt" stopped InstallDatabase.
+QString CancelledInstallText(bool sivrek, bool programming) {
+  if (!sivrek && !programming) return kCancelledBefore;
+  return QStringLiteral("Installationen avbröts ") +
+         (programming ? QStringLiteral("under programmeringen: ")
+                      : QStringLiteral("innan flashminnet skrevs: ")) +
+         MayHoldText(sivrek, programming) + QStringLiteral(". Installera en databas igen.");
+}
+
+// After InstallDatabase failed once it had begun to write (not a refusal), or the unit went
+// away under it.
+QString FailedInstallText(bool sivrek, bool programming, bool lost, const std::string& reason) {
+  if (lost && !sivrek && !programming) {
+    return QStringLiteral(
+        "Enheten försvann under installationen; inget installerades. Anslut enheten och "
+        "installera en databas igen.");
+  }
+  if (lost) {
+    return QStringLiteral("Enheten försvann ") +
+           (programming ? QStringLiteral("under programmeringen: ")
+                        : QStringLiteral("innan flashminnet skrevs: ")) +
+           MayHoldText(sivrek, programming) +
+           QStringLiteral(". Anslut enheten och installera en databas igen.");
+  }
+  return WithReason(QStringLiteral("Programmeringen misslyckades"), reason) + QStringLiteral(": ") +
+         MayHoldText(sivrek, true) + QStringLiteral(". Installera en databas igen.");
+}
+
+const QString kAreasMatch = QStringLiteral("De installerade områdena stämmer med katalogen.");
+const QString kAreasDiffer = QStringLiteral(
+    "De installerade områdena stämmer inte med någon databas i katalogen för enheten.");
+// The check reads only the flash index, which the programming writes first.
+const QString kAreasAfterInterrupted = QStringLiteral(
+    " Den senaste installationen i enheten avbröts under programmeringen, så databasen kan vara "
+    "ofullständig även om områdena stämmer. Installera en databas igen.");
+
+// The unit as the page remembers an interrupted installation in it, across a replug.
+std::string UnitKey(const TPathvaneSivrek& d) {
+  const uint64_t serial = d.IsSivrek ? d.Sivrek300.h.Value() : d.Pathvane_Type.CheckNum.Value();
+  return d.UnitNameString + "#" + std::to_string(serial);
+}
+
+}  // namespace
+
 // What one database operation found, handed from the worker to the main thread.
-struct Outcome {
+struct DatabasesPage::Outcome {
   bool ok = false;
   QString text;
   std::string error;
   bool reason_in_memo = false;        // the library showed why in the memo
   bool cancelled_installing = false;  // "Avbryt" stopped InstallDatabase itself
+  bool installing = false;            // InstallDatabase ran
   bool sivrek = false;
+  std::optional<TDateTime> image_date;  // of the database installed
+  std::string unit;                     // UnitKey
 };
-
-}  // namespace
 
 DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* parent)
     : UnitPage(unit, runner, parent) {
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  installed_ = AddValueRow(form, QStringLiteral("Installerad databas"), this);
+  installed_ = AddValueRow(form, QStringLiteral("Databasen installerades"), this);
+  database_date_ = AddValueRow(form, QStringLiteral("Databasens datum"), this);
   layout->addLayout(form);
 
   auto* top_row = new QHBoxLayout;
-  download_ = MakeButton(QStringLiteral("Hämta databaslistan"), this);
+  download_ = MakeButton(QStringLiteral("&Hämta databaslistan"), this);
   top_row->addWidget(download_);
   top_row->addStretch();
   layout->addLayout(top_row);
@@ -113,17 +157,17 @@ DatabasesPage::DatabasesPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
       QStringLiteral("Tomma platser som installationen lämnar efter databasens fartkameror, "
                      "för egna positioner som sparas i enheten senare (Sivrek-enheter med "
                      "fartkameror)."));
-  auto* reserve_caption = new QLabel(reserve_name + QStringLiteral(":"), this);
-  reserve_caption->setBuddy(reserve_);
+  QLabel* reserve_caption =
+      MakeCaption(QStringLiteral("&Reserverade platser för egna positioner"), reserve_, this);
   reserve_row->addWidget(reserve_caption);
   reserve_row->addWidget(reserve_);
   reserve_row->addStretch();
   layout->addLayout(reserve_row);
 
   auto* actions = new QHBoxLayout;
-  info_ = MakeButton(QStringLiteral("Visa fartkameror per land"), this);
-  install_ = MakeButton(QStringLiteral("Installera"), this);
-  check_ = MakeButton(QStringLiteral("Kontrollera installerade områden"), this);
+  info_ = MakeButton(QStringLiteral("Visa &fartkameror per land"), this);
+  install_ = MakeButton(QStringLiteral("&Installera"), this);
+  check_ = MakeButton(QStringLiteral("Kontrollera installerade &områden"), this);
   actions->addWidget(info_);
   actions->addWidget(install_);
   actions->addWidget(check_);
@@ -159,9 +203,15 @@ void DatabasesPage::UnitChanged() {
     countries_->clear();
     result_->clear();
     areas_->clear();
+    image_date_.reset();
     ShowInstalledDate();
   }
   UpdateActions();
+}
+
+void DatabasesPage::ShowDatabaseDate(std::optional<TDateTime> image_date) {
+  image_date_ = image_date;
+  ShowInstalledDate();
 }
 
 void DatabasesPage::SetBusy(bool busy) {
@@ -191,9 +241,15 @@ int DatabasesPage::Chosen() const {
 
 void DatabasesPage::ShowInstalledDate() {
   if (!Applies()) {
+    database_date_->clear();
+  } else {
+    database_date_->setText(image_date_ ? MinuteText(*image_date_)
+                                        : QStringLiteral("Okänt (enheten sparar det inte)"));
+  }
+  if (!Applies()) {
     installed_->clear();
   } else if (unit_.IsPathvane) {
-    installed_->setText(QStringLiteral("Enheten sparar inte databasens datum"));
+    installed_->setText(QStringLiteral("Enheten sparar inte installationsdagen"));
   } else {
     const EEPROM_data& ee = unit_.SivrekEE;
     const bool known = ee.DB_Month >= 1 && ee.DB_Month <= 12 && ee.DB_Day >= 1 && ee.DB_Day <= 31;
@@ -226,6 +282,8 @@ void DatabasesPage::DownloadList() {
   runner_.Run(
       [&d, outcome] {
         d.ErrorString.clear();
+        // The list the server offers now, never the catalogue fetched before.
+        d.ForgetSivrekTxt();
         outcome->ok = d.DownloadDatabaseList(false);
         outcome->error = d.ErrorString;
         if (!outcome->ok && d.Cancelled) outcome->text = kDownloadCancelled;
@@ -280,7 +338,7 @@ void DatabasesPage::ShowCountries() {
       });
 }
 
-bool DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
+std::optional<bool> DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
   QString question =
       QStringLiteral("Installera %1 i enheten?\n\nDatabasen i enheten skrivs över")
           .arg(Text(unit_.DatabaseList[static_cast<std::size_t>(index)].Description));
@@ -292,7 +350,7 @@ bool DatabasesPage::ConfirmInstall(int32_t index, uint16_t reserve) {
   }
   question += QStringLiteral(
       ".\n\nDra inte ur enheten och koppla inte från den förrän installationen är klar.");
-  return WindowDialogs().confirm(this, question);
+  return WindowDialogs().confirm_write(this, question);
 }
 
 void DatabasesPage::Install() {
@@ -302,25 +360,28 @@ void DatabasesPage::Install() {
     return;
   }
   const uint16_t reserve = TakesReserve() ? static_cast<uint16_t>(reserve_->value()) : 0;
-  if (!ConfirmInstall(index, reserve) || runner_.Busy()) return;
+  const std::optional<bool> backup = ConfirmInstall(index, reserve);
+  if (!backup || runner_.Busy()) return;
   TPathvaneSivrek& d = unit_;
   auto outcome = std::make_shared<Outcome>();
   auto areas = std::make_shared<Outcome>();
   auto capture = std::make_shared<MemoCapture>(d);
+  outcome->unit = UnitKey(d);
   result_->clear();
   areas_->clear();
   runner_.Run(
-      [&d, index, reserve, outcome, areas] {
+      [&d, index, reserve, outcome, areas, backup_first = *backup] {
         d.ErrorString.clear();
         // The positions are read before the download: afterwards the device object's flash
         // map is the new image's, which the installation builds on.
-        const bool keep = d.IsCam;
         // "Avbryt" between the steps: nothing has been written to the unit yet.
         auto stopped = [&d, outcome] {
           if (d.Cancelled) outcome->text = kCancelledBefore;
           return d.Cancelled.load();
         };
-        if (keep && !d.GetPersonalCams(0)) {
+        const host::PositionsBeforeInstall positions = host::ReadPositionsBeforeInstall(d, d.IsCam);
+        const bool keep = host::KeepsPositions(positions);
+        if (!host::InstallationGoesOn(positions)) {
           if (stopped()) return;
           outcome->text =
               QStringLiteral("Enhetens egna positioner kunde inte läsas; inget installerades.");
@@ -343,12 +404,28 @@ void DatabasesPage::Install() {
           return;
         }
         if (stopped()) return;
-        d.ErrorString.clear();
-        if (!d.InstallDatabase(index, keep, reserve)) {
+        const DatabaseListStruct& entry = d.DatabaseList[static_cast<std::size_t>(index)];
+        host::UnitWriteRequest request;
+        request.operation = "database-install";
+        request.detail = entry.Description;
+        request.scope = host::DatabaseInstallScope(d);
+        request.bytes = entry.TopAddress;
+        request.database =
+            host::InstalledDatabase{entry.Description, host::IsoLocalWithOffset(entry.FileDate)};
+        const host::UnitWriteResult written =
+            RunWindowWrite(d, request, backup_first, [&d, index, keep, reserve, outcome] {
+              outcome->installing = true;
+              outcome->sivrek = d.IsSivrek;
+              return d.InstallDatabase(index, keep, reserve);
+            });
+        if (written.refused) {
+          outcome->text = SwedishStoreText(*written.problem);
+          return;
+        }
+        if (!written.written) {
           if (d.Cancelled) {
             // How far it came is told by the memo, read on the main thread.
             outcome->cancelled_installing = true;
-            outcome->sivrek = d.IsSivrek;
             return;
           }
           outcome->text = QStringLiteral("Databasen kunde inte installeras.");
@@ -357,9 +434,14 @@ void DatabasesPage::Install() {
           return;
         }
         outcome->ok = true;
-        const QString description =
-            Text(d.DatabaseList[static_cast<std::size_t>(index)].Description);
+        const DatabaseListStruct& installed = d.DatabaseList[static_cast<std::size_t>(index)];
+        outcome->image_date = installed.FileDate;
+        const QString description = Text(installed.Description);
         outcome->text = QStringLiteral("Databasen är installerad: ") + description;
+        if (positions == host::PositionsBeforeInstall::kUnfitMemory) {
+          outcome->text += QStringLiteral(
+              ", inga egna positioner behölls (enhetens positionsminne passar inte enheten)");
+        }
         if (keep) {
           outcome->text += d.NumPC == 1
                                ? QStringLiteral(", 1 egen position behölls")
@@ -376,12 +458,21 @@ void DatabasesPage::Install() {
       },
       [this, outcome, areas, capture] {
         ShowList();
+        if (outcome->ok) image_date_ = outcome->image_date;
         ShowInstalledDate();
         const std::vector<std::string>& lines = capture->Lines();
+        const bool programming =
+            std::find(lines.begin(), lines.end(), kProgrammingLine) != lines.end();
+        if (outcome->installing && !outcome->ok && programming) {
+          interrupted_.insert(outcome->unit);
+        }
         if (outcome->cancelled_installing) {
-          const bool programming =
-              std::find(lines.begin(), lines.end(), kProgrammingLine) != lines.end();
           result_->setText(CancelledInstallText(outcome->sivrek, programming));
+          return;
+        }
+        const bool lost = runner_.UnitLostDuringOperation();
+        if (outcome->installing && !outcome->ok && (programming || lost)) {
+          result_->setText(FailedInstallText(outcome->sivrek, programming, lost, outcome->error));
           return;
         }
         if (!outcome->ok) {
@@ -392,18 +483,16 @@ void DatabasesPage::Install() {
           result_->setText(WithReason(outcome->text, reason));
           return;
         }
+        interrupted_.erase(outcome->unit);
         result_->setText(outcome->text);
-        areas_->setText(areas->ok
-                            ? QStringLiteral("De installerade områdena stämmer med katalogen.")
-                            : WithReason(QStringLiteral("De installerade områdena stämmer inte med "
-                                                        "någon databas i katalogen för enheten."),
-                                         areas->error));
+        areas_->setText(AreasText(*areas));
       });
 }
 
 void DatabasesPage::CheckAreas() {
   TPathvaneSivrek& d = unit_;
   auto outcome = std::make_shared<Outcome>();
+  outcome->unit = UnitKey(d);
   areas_->clear();
   runner_.Run(
       [&d, outcome] {
@@ -411,13 +500,13 @@ void DatabasesPage::CheckAreas() {
         outcome->ok = d.VerifyInstalledMemoryAreas(false);
         outcome->error = d.ErrorString;
       },
-      [this, outcome] {
-        areas_->setText(outcome->ok
-                            ? QStringLiteral("De installerade områdena stämmer med katalogen.")
-                            : WithReason(QStringLiteral("De installerade områdena stämmer inte med "
-                                                        "någon databas i katalogen för enheten."),
-                                         outcome->error));
-      });
+      [this, outcome] { areas_->setText(AreasText(*outcome)); });
+}
+
+QString DatabasesPage::AreasText(const Outcome& outcome) const {
+  QString text = outcome.ok ? kAreasMatch : WithReason(kAreasDiffer, outcome.error);
+  if (interrupted_.contains(outcome.unit)) text += kAreasAfterInterrupted;
+  return text;
 }
 
 }  // namespace unit_window

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -17,6 +18,19 @@ Dialogs StandardDialogs() {
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Nej"));
     return box.exec() == QMessageBox::Yes;
+  };
+  dialogs.confirm_write = [](QWidget* parent, const QString& question) -> std::optional<bool> {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("TripbookUnit"), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Nej"));
+    auto* backup = new QCheckBox(QStringLiteral("Säkerhetskopiera enheten först"), &box);
+    backup->setChecked(true);
+    box.setCheckBox(backup);
+    if (box.exec() != QMessageBox::Yes) return std::nullopt;
+    return backup->isChecked();
   };
   dialogs.save_file = [](QWidget* parent, const QString& caption, const QString& filter) {
     return QFileDialog::getSaveFileName(parent, caption, QString(), filter);

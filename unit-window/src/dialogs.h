@@ -15,6 +15,9 @@ namespace unit_window {
 struct Dialogs {
   // Yes or no to `question`.
   std::function<bool(QWidget* parent, const QString& question)> confirm;
+  // Yes or no to a write to the unit, with the box "Säkerhetskopiera enheten först" (ticked at
+  // first): nothing for no, else whether the box is ticked.
+  std::function<std::optional<bool>(QWidget* parent, const QString& question)> confirm_write;
   // A file to write; empty when the user gave none.
   std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> save_file;
   // A file to read; empty when the user gave none.

@@ -40,6 +40,9 @@ std::string SwedishFileText(const host::FileProblem& p) {
       return p.file + " kan inte läsas: " + OpenErrorText(p.error);
     case Kind::kReadFailed:
       return p.file + " kunde inte läsas till slut";
+    case Kind::kTooLarge:
+      return p.file + " har " + std::to_string(p.size) + " byte, fler än de " +
+             std::to_string(p.unit_size) + " den kan ha";
     case Kind::kFlashSizeUnknown:
       return "enhetens flashminnesstorlek är okänd";
     case Kind::kFlashImageSize:

@@ -11,6 +11,7 @@
 #include "dialogs.h"
 #include "operation_runner.h"
 #include "page_controls.h"
+#include "unit_writes.h"
 
 namespace unit_window {
 namespace {
@@ -41,6 +42,7 @@ struct Outcome {
   int32_t result = 0;
   std::string error;
   bool cancelled = false;
+  QString refusal;  // the store refused the backup: nothing was written
 };
 
 }  // namespace
@@ -49,7 +51,7 @@ FirmwarePage::FirmwarePage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
     : UnitPage(unit, runner, parent) {
   auto* layout = new QVBoxLayout(this);
   auto* check_row = new QHBoxLayout;
-  check_ = MakeButton(QStringLiteral("Kontrollera programvaran"), this);
+  check_ = MakeButton(QStringLiteral("Kontrollera &programvaran"), this);
   check_row->addWidget(check_);
   check_row->addStretch();
   layout->addLayout(check_row);
@@ -58,7 +60,7 @@ FirmwarePage::FirmwarePage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   layout->addLayout(check_form);
 
   auto* list_row = new QHBoxLayout;
-  download_ = MakeButton(QStringLiteral("Hämta programvarulistan"), this);
+  download_ = MakeButton(QStringLiteral("&Hämta programvarulistan"), this);
   list_row->addWidget(download_);
   list_row->addStretch();
   layout->addLayout(list_row);
@@ -70,7 +72,7 @@ FirmwarePage::FirmwarePage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   layout->addWidget(list_, 1);
 
   auto* install_row = new QHBoxLayout;
-  install_ = MakeButton(QStringLiteral("Installera"), this);
+  install_ = MakeButton(QStringLiteral("&Installera"), this);
   install_row->addWidget(install_);
   install_row->addStretch();
   layout->addLayout(install_row);
@@ -165,8 +167,8 @@ void FirmwarePage::DownloadList() {
       });
 }
 
-bool FirmwarePage::Confirm(const QString& description) {
-  return WindowDialogs().confirm(
+std::optional<bool> FirmwarePage::Confirm(const QString& description) {
+  return WindowDialogs().confirm_write(
       this, QStringLiteral("Installera %1 i enheten?\n\nDra inte ur enheten och koppla inte från "
                            "den förrän installationen är klar. Enheten startar om under "
                            "installationen.")
@@ -178,23 +180,45 @@ void FirmwarePage::Install() {
   if (index < 0 || index >= unit_.NumFW) return;
   const QString description =
       QString::fromStdString(unit_.FirmwareList[static_cast<std::size_t>(index)].Description);
-  if (!Confirm(description) || runner_.Busy()) return;
+  const std::optional<bool> backup = Confirm(description);
+  if (!backup || runner_.Busy()) return;
   TPathvaneSivrek& d = unit_;
   auto outcome = std::make_shared<Outcome>();
   result_->clear();
   runner_.Run(
-      [&d, index, outcome] {
-        d.ErrorString.clear();
-        outcome->ok = d.InstallFirmware(index);
-        outcome->error = d.ErrorString;
+      [&d, index, outcome, backup_first = *backup] {
+        host::UnitWriteRequest request;
+        request.operation = "firmware-install";
+        request.detail = d.FirmwareList[static_cast<std::size_t>(index)].Description;
+        request.scope = host::FirmwareInstallScope(d);
+        request.firmware_change = true;
+        const host::UnitWriteResult written = RunWindowWrite(
+            d, request, backup_first, [&d, index] { return d.InstallFirmware(index); });
+        if (written.refused) {
+          outcome->refusal = SwedishStoreText(*written.problem);
+          return;
+        }
+        outcome->ok = written.written;
+        outcome->error = written.ErrorString;
         // Cancelled while the unit was still connected: it never restarted.
         outcome->cancelled = d.Cancelled && d.IsConnected;
       },
       [this, outcome, description] {
+        if (!outcome->refusal.isEmpty()) {
+          result_->setText(outcome->refusal);
+          return;
+        }
         if (!outcome->ok && outcome->cancelled) {
           // Stopped before the restart: the library has written the flash back.
           result_->setText(
               QStringLiteral("Installationen avbröts; enheten har kvar sin gamla programvara."));
+          return;
+        }
+        if (!outcome->ok && runner_.UnitLostDuringOperation()) {
+          result_->setText(WithReason(
+              QStringLiteral("Enheten försvann under installationen; dess programvara kan vara "
+                             "ofullständig. Anslut enheten och installera programvaran igen."),
+              outcome->error));
           return;
         }
         if (!outcome->ok) {

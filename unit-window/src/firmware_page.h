@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <optional>
 
 #include "unit_page.h"
 
@@ -30,7 +31,8 @@ class FirmwarePage : public UnitPage {
   void CheckFirmware();
   void DownloadList();
   void Install();
-  bool Confirm(const QString& description);
+  // Nothing when the user says no; else whether to back the unit up first.
+  std::optional<bool> Confirm(const QString& description);
   void ShowList();
   void UpdateActions();
 

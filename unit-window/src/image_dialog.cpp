@@ -6,39 +6,30 @@
 #include <QPushButton>
 
 #include "dialogs.h"
+#include "page_controls.h"
 
 namespace unit_window {
-namespace {
-
-void Name(QWidget* widget, const QString& name) {
-  widget->setObjectName(name);
-  widget->setAccessibleName(name);
-}
-
-}  // namespace
-
 ImageDialog::ImageDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Öppna avbild"));
   auto* form = new QFormLayout(this);
   kind_ = new QComboBox(this);
-  Name(kind_, QStringLiteral("Enhetsfamilj"));
+  NameControl(kind_, QStringLiteral("Enhetsfamilj"));
   kind_->addItems({QStringLiteral("Sivrek"), QStringLiteral("Pathvane")});
   form->addRow(QStringLiteral("Enhetsfamilj:"), kind_);
   identity_ = new QLineEdit(this);
-  Name(identity_, QStringLiteral("Identifiering"));
+  NameControl(identity_, QStringLiteral("Identifiering"));
   form->addRow(QStringLiteral("Identifiering (hex):"), identity_);
   memory_ = new QComboBox(this);
-  Name(memory_, QStringLiteral("Minnestyp"));
+  NameControl(memory_, QStringLiteral("Minnestyp"));
   memory_->addItems({QStringLiteral("enligt identifieringen"), QStringLiteral("24FC256"),
                      QStringLiteral("24FC512")});
   form->addRow(QStringLiteral("Minnestyp (äldre Pathvane):"), memory_);
   const auto file_row = [this, form](QLineEdit*& field, const QString& name) {
     auto* row = new QHBoxLayout;
     field = new QLineEdit(this);
-    Name(field, name);
+    NameControl(field, name);
     auto* choose = new QPushButton(QStringLiteral("Välj…"), this);
-    choose->setAccessibleName(QStringLiteral("Välj ") + name);
-    choose->setObjectName(choose->accessibleName());
+    NameControl(choose, QStringLiteral("Välj ") + name);
     row->addWidget(field, 1);
     row->addWidget(choose);
     form->addRow(name + QLatin1Char(':'), row);

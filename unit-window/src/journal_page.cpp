@@ -14,53 +14,26 @@
 #include "display_text.h"
 #include "host/journal_export.h"
 #include "operation_runner.h"
+#include "page_controls.h"
 #include "platform/qt_string_list.h"
 #include "trip_map.h"
+#include "unit_writes.h"
 
 namespace unit_window {
-namespace {
-
-constexpr uint8_t kPassageLeg = 255;
-
-void Name(QWidget* widget, const QString& name) {
-  widget->setObjectName(name);
-  widget->setAccessibleName(name);
-}
-
-QPushButton* Button(const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  Name(button, text);
-  return button;
-}
-
-QString Degrees(double value, const char* positive, const char* negative) {
-  return QLocale(QLocale::Swedish).toString(std::abs(value), 'f', 5) + QStringLiteral("° ") +
-         QString::fromUtf8(value < 0 ? negative : positive);
-}
-
-QString Position(double lat, double lon) {
-  return Degrees(lat, "N", "S") + QStringLiteral(", ") + Degrees(lon, "Ö", "V");
-}
-
-QString TravelTypeText(uint8_t type) {
-  return type == kPassageLeg ? QStringLiteral("passagepunkt") : QString::number(type);
-}
-
-}  // namespace
 
 JournalPage::JournalPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* parent)
     : UnitPage(unit, runner, parent) {
   auto* layout = new QVBoxLayout(this);
   auto* actions = new QHBoxLayout;
-  download_ = Button(QStringLiteral("Hämta körjournal"), this);
-  include_all_ = new QCheckBox(QStringLiteral("Även raderade punkter"), this);
-  Name(include_all_, include_all_->text());
+  download_ = MakeButton(QStringLiteral("&Hämta körjournal"), this);
+  include_all_ = new QCheckBox(QStringLiteral("Även &raderade punkter"), this);
+  NameControl(include_all_, include_all_->text());
   include_all_->setToolTip(
       QStringLiteral("Läser varje punkt i journalens minnesområde, även tömda (Sivrek)"));
-  export_gpx_ = Button(QStringLiteral("Exportera GPX…"), this);
-  export_csv_ = Button(QStringLiteral("Exportera CSV…"), this);
-  export_json_ = Button(QStringLiteral("Exportera JSON…"), this);
-  delete_ = Button(QStringLiteral("Töm körjournalen"), this);
+  export_gpx_ = MakeButton(QStringLiteral("Exportera &GPX…"), this);
+  export_csv_ = MakeButton(QStringLiteral("Exportera &CSV…"), this);
+  export_json_ = MakeButton(QStringLiteral("Exportera &JSON…"), this);
+  delete_ = MakeButton(QStringLiteral("&Töm körjournalen"), this);
   actions->addWidget(download_);
   actions->addWidget(include_all_);
   actions->addSpacing(16);
@@ -72,13 +45,9 @@ JournalPage::JournalPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget
   layout->addLayout(actions);
 
   auto* facts = new QHBoxLayout;
-  outcome_ = new QLabel(this);
-  Name(outcome_, QStringLiteral("Resultat"));
-  outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* usage_caption = new QLabel(QStringLiteral("Minnesanvändning:"), this);
-  usage_ = new QLabel(this);
-  Name(usage_, QStringLiteral("Minnesanvändning"));
-  usage_caption->setBuddy(usage_);
+  outcome_ = MakeValueLabel(QStringLiteral("Resultat"), this);
+  usage_ = MakeValueLabel(QStringLiteral("Minnesanvändning"), this);
+  QLabel* usage_caption = MakeCaption(QStringLiteral("Minnesanvändning"), usage_, this);
   facts->addWidget(outcome_, 1);
   facts->addWidget(usage_caption);
   facts->addWidget(usage_);
@@ -86,7 +55,7 @@ JournalPage::JournalPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget
 
   auto* split = new QSplitter(Qt::Horizontal, this);
   table_ = new QTableWidget(0, 6, split);
-  Name(table_, QStringLiteral("Resor"));
+  NameControl(table_, QStringLiteral("Resor"));
   table_->setHorizontalHeaderLabels(
       {QStringLiteral("Start"), QStringLiteral("Slut"), QStringLiteral("Startposition"),
        QStringLiteral("Slutposition"), QStringLiteral("Sträcka (km)"), QStringLiteral("Restyp")});
@@ -96,9 +65,9 @@ JournalPage::JournalPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   auto* side = new QSplitter(Qt::Vertical, split);
   map_ = new TripMap(side);
-  Name(map_, QStringLiteral("Karta"));
+  NameControl(map_, QStringLiteral("Karta"));
   check_ = new platform::QtStringList(side);
-  Name(check_, QStringLiteral("Kontroll"));
+  NameControl(check_, QStringLiteral("Kontroll"));
   check_->setToolTip(QStringLiteral("Kontrollens meddelanden om punkter som inte togs med"));
   split->addWidget(table_);
   split->addWidget(side);
@@ -241,8 +210,8 @@ void JournalPage::ShowTrips() {
     const TripbookDataStruct& t = trips_[k];
     const QString cells[] = {MinuteText(t.StartTid),
                              MinuteText(t.SlutTid),
-                             Position(t.StartLat, t.StartLon),
-                             Position(t.SlutLat, t.SlutLon),
+                             PositionText(t.StartLat, t.StartLon),
+                             PositionText(t.SlutLat, t.SlutLon),
                              swedish.toString(t.Distance / 1000.0, 'f', 1),
                              TravelTypeText(t.TravelType)};
     for (int column = 0; column < 6; ++column) {
@@ -308,23 +277,29 @@ void JournalPage::Export(int format) {
 
 void JournalPage::Delete() {
   if (busy_ || !unit_.IsConnected) return;
-  if (!WindowDialogs().confirm(
-          this, QStringLiteral("Töm körjournalen i enheten? Resorna går inte att hämta "
-                               "efteråt."))) {
-    return;
-  }
-  auto ok = std::make_shared<bool>(false);
+  const std::optional<bool> backup = WindowDialogs().confirm_write(
+      this, QStringLiteral("Töm körjournalen i enheten? Resorna går inte att hämta "
+                           "efteråt."));
+  if (!backup) return;
+  auto written = std::make_shared<host::UnitWriteResult>();
   TPathvaneSivrek& unit = unit_;
   runner_.Run(
-      [&unit, ok] {
-        unit.ErrorString.clear();
-        *ok = unit.DeleteTripbookData();
+      [&unit, written, backup_first = *backup] {
+        host::UnitWriteRequest request;
+        request.operation = "journal-delete";
+        request.scope = host::JournalDeleteScope(unit);
+        request.bytes = unit.eepromsize;
+        *written = RunWindowWrite(unit, request, backup_first,
+                                  [&unit] { return unit.DeleteTripbookData(); });
       },
-      [this, ok] {
-        QString text = *ok ? QStringLiteral("Körjournalen är tömd")
-                           : QStringLiteral("Körjournalen kunde inte tömmas");
-        if (!*ok && !unit_.ErrorString.empty()) {
-          text += QStringLiteral(": ") + QString::fromStdString(unit_.ErrorString);
+      [this, written] {
+        const bool ok = written->written;
+        QString text = ok ? QStringLiteral("Körjournalen är tömd")
+                          : QStringLiteral("Körjournalen kunde inte tömmas");
+        if (written->refused) {
+          text = SwedishStoreText(*written->problem);
+        } else if (!ok && !written->ErrorString.empty()) {
+          text += QStringLiteral(": ") + QString::fromStdString(written->ErrorString);
         }
         Clear();
         outcome_->setText(text);

@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "file_problem_text.h"
 #include "host/errors.h"
+#include "platform/qt_translations.h"
 #include "platform/qt_ui.h"
 #include "unit_window.h"
 #include "usage_text.h"
@@ -16,6 +17,7 @@
 int main(int argc, char* argv[]) {
   CLI::App app;
   unit_window::WindowOptions options;
+  options.check_updates_on_connect = true;
   unit_window::SetUpCommandLine(app, options);
   try {
     app.parse(argc, argv);
@@ -25,6 +27,7 @@ int main(int argc, char* argv[]) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TripbookUnit"));
+  platform::InstallSwedishQtTexts();
   platform::QtUi ui;
   platform::InstallUi(&ui);
   int status = 0;

@@ -43,8 +43,8 @@ MemoryPage::MemoryPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidget* 
     : UnitPage(unit, runner, parent) {
   auto* layout = new QVBoxLayout(this);
   auto* actions = new QHBoxLayout;
-  read_map_ = MakeButton(QStringLiteral("Läs flashkartan"), this);
-  check_ = MakeButton(QStringLiteral("Kontrollera flashinnehållet"), this);
+  read_map_ = MakeButton(QStringLiteral("&Läs flashkartan"), this);
+  check_ = MakeButton(QStringLiteral("Kontrollera &flashinnehållet"), this);
   actions->addWidget(read_map_);
   actions->addWidget(check_);
   actions->addStretch();

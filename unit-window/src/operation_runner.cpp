@@ -28,7 +28,9 @@ bool OperationRunner::Run(std::function<void()> work, std::function<void()> done
     // believe it is connected.
     const TNorcom* port = Norcom();
     const bool lost = was_connected && (port == nullptr || !port->PortOpen);
+    lost_ = lost;
     if (done) done();
+    lost_ = false;
     emit BusyChanged(false);
     if (lost) emit UnitLost();
   });

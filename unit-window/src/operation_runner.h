@@ -31,6 +31,8 @@ class OperationRunner : public QObject {
   // started) while another operation runs.
   bool Run(std::function<void()> work, std::function<void()> done);
   bool Busy() const { return busy_; }
+  // In an operation's `done`: the connected unit's port went away while it ran (pulled).
+  bool UnitLostDuringOperation() const { return lost_; }
   // Asks the running operation to stop (Cancelled); it ends as the library ends it.
   void Cancel();
   // Waits for a running operation to end and runs its `done` (closing the window).
@@ -48,6 +50,7 @@ class OperationRunner : public QObject {
  private:
   TPathvaneSivrek& unit_;
   bool busy_ = false;
+  bool lost_ = false;
   std::optional<UnitImages> images_;
   // Cleared when the runner goes, so that a late `done` does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -5,6 +5,16 @@ namespace unit_window {
 QString PortProblemText(const host::PortProblem& problem) {
   const QString path = QString::fromStdString(problem.path);
   if (problem.access == host::PortAccess::kBusy) {
+    if (problem.holder) {
+      const QString process = QStringLiteral("process %1").arg(problem.holder->pid);
+      const QString holder = problem.holder->program.empty()
+                                 ? process
+                                 : QStringLiteral("%1 (%2)").arg(
+                                       QString::fromStdString(problem.holder->program), process);
+      return QStringLiteral(
+                 "%1 är upptagen: %2 håller porten; stäng det programmet och försök igen")
+          .arg(path, holder);
+    }
     return QStringLiteral(
                "%1 är upptagen: ett annat program håller porten för sig självt; stäng det "
                "programmet (ett terminalprogram, tripbook-unit eller ett annat TripbookUnit) och "

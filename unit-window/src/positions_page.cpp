@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "device/memory/position_text.h"
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
+#include "display_text.h"
 #include "host/positions_export.h"
 #include "operation_runner.h"
 #include "page_controls.h"
@@ -23,11 +23,10 @@ struct Outcome {
   std::string error;
 };
 
-QString Coordinate(const Pic32& value) {
+// The coordinate as the journal writes positions; empty when it is no number.
+QString Coordinate(const Pic32& value, QString (*text)(double)) {
   float number = 0;
-  return TPathvaneSivrek::TryPic32ToFloat(value, number)
-             ? QString::fromStdString(FormatCoordinate(number))
-             : QString();
+  return TPathvaneSivrek::TryPic32ToFloat(value, number) ? text(number) : QString();
 }
 
 QString Plural(int32_t count, const char* one, const char* many) {
@@ -41,8 +40,8 @@ PositionsPage::PositionsPage(TPathvaneSivrek& unit, OperationRunner& runner, QWi
     : UnitPage(unit, runner, parent) {
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout;
-  read_ = MakeButton(QStringLiteral("Läs egna positioner"), this);
-  export_ = MakeButton(QStringLiteral("Exportera till KML…"), this);
+  read_ = MakeButton(QStringLiteral("&Läs egna positioner"), this);
+  export_ = MakeButton(QStringLiteral("&Exportera till KML…"), this);
   buttons->addWidget(read_);
   buttons->addWidget(export_);
   buttons->addStretch();
@@ -111,11 +110,11 @@ void PositionsPage::ShowPositions() {
     const FileRecord& record = unit_.PersonalCamList[static_cast<std::size_t>(i)];
     const QString cells[] = {
         QString::number(i + 1),
-        Coordinate(record.Latitude),
-        Coordinate(record.Longitude),
-        QString::number(record.SpeedLimit.Value()),
+        Coordinate(record.Latitude, LatitudeText),
+        Coordinate(record.Longitude, LongitudeText),
+        SpeedText(record.SpeedLimit.Value()),
         QString::fromStdString(TPathvaneSivrek::BearingBitsToName(record.Bearing)),
-        QString::fromStdString(host::CountryText(record))};
+        CountryName(host::CountryText(record))};
     for (int column = 0; column < 6; ++column) {
       table_->setItem(i, column, new QTableWidgetItem(cells[column]));
     }

@@ -13,10 +13,12 @@
 namespace unit_window {
 namespace {
 
-// Said before the file is chosen: a person sending a trace to support should know what it holds.
-constexpr const char* kCaption =
-    "Spela in session – filen får allt enheten skickar, även körjournal och egna positioner; "
-    "den skrivs bara när du ber om det";
+// Asked before the file is chosen: a person sending a trace to support should know what it
+// holds.
+constexpr const char* kQuestion =
+    "Spela in sessionen med enheten?\n\nFilen får allt enheten skickar, även körjournalen och "
+    "de egna positionerna. Den skrivs bara när du ber om det.";
+constexpr const char* kCaption = "Spela in session";
 
 }  // namespace
 
@@ -39,6 +41,7 @@ SessionRecording::~SessionRecording() {
 
 bool SessionRecording::Start() {
   if (busy_ || trace_) return false;
+  if (!WindowDialogs().confirm(&window_, QString::fromUtf8(kQuestion))) return false;
   const QString path = WindowDialogs().save_file(&window_, QString::fromUtf8(kCaption),
                                                  QStringLiteral("Sessionsspår (*.trace *.txt)"));
   if (path.isEmpty()) return false;

@@ -22,8 +22,8 @@ namespace {
 
 using Fields = std::vector<std::pair<QString, QString>>;
 
-// The host library's fields as the table shows them: numbers and texts as they stand, the
-// speed limits one after the other.
+// The host library's fields as the table shows them: texts as they stand, numbers with the
+// decimal comma the window writes every number with, the speed limits one after the other.
 Fields TableFields(const nlohmann::ordered_json& fields) {
   Fields rows;
   for (const auto& [name, value] : fields.items()) {
@@ -34,6 +34,8 @@ Fields TableFields(const nlohmann::ordered_json& fields) {
       QStringList items;
       for (const auto& item : value) items << QString::fromStdString(item.dump());
       text = items.join(QStringLiteral(" "));
+    } else if (value.is_number_float()) {
+      text = QString::fromStdString(value.dump()).replace(QLatin1Char('.'), QLatin1Char(','));
     } else {
       text = QString::fromStdString(value.dump());
     }
@@ -56,7 +58,7 @@ UnitInfoPage::UnitInfoPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
 
   auto* eeprom_column = new QVBoxLayout;
   auto* eeprom_row = new QHBoxLayout;
-  read_ = MakeButton(QStringLiteral("Läs EEPROM igen"), this);
+  read_ = MakeButton(QStringLiteral("&Läs EEPROM igen"), this);
   eeprom_row->addWidget(read_);
   eeprom_row->addStretch();
   eeprom_column->addLayout(eeprom_row);
@@ -76,7 +78,7 @@ UnitInfoPage::UnitInfoPage(TPathvaneSivrek& unit, OperationRunner& runner, QWidg
   gps_box_ = new QGroupBox(QStringLiteral("GPS-mottagare"), this);
   NameControl(gps_box_, gps_box_->title());
   auto* gps_layout = new QVBoxLayout(gps_box_);
-  identify_ = MakeButton(QStringLiteral("Identifiera GPS-mottagaren"), gps_box_);
+  identify_ = MakeButton(QStringLiteral("Identifiera &GPS-mottagaren"), gps_box_);
   gps_layout->addWidget(identify_);
   auto* gps_form = new QFormLayout;
   receiver_ = AddValueRow(gps_form, QStringLiteral("Mottagare"), gps_box_);

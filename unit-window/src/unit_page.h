@@ -14,6 +14,7 @@ class UnitPage : public QWidget {
   virtual bool Applies() const = 0;   // the connected (or opened) unit has what the page needs
   virtual void UnitChanged() = 0;  // a unit was connected or opened, or went away: refresh or clear
   virtual void SetBusy(bool busy) = 0;  // an operation runs: disable the page's actions
+  virtual bool WithoutUnit() const { return false; }  // the page also serves with no unit
  protected:
   TPathvaneSivrek& unit_;
   OperationRunner& runner_;

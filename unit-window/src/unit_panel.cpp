@@ -6,6 +6,7 @@
 
 #include "device/pathvane_sivrek.h"
 #include "display_text.h"
+#include "page_controls.h"
 
 namespace unit_window {
 namespace {
@@ -14,27 +15,17 @@ QString FromLibrary(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-void Name(QWidget* widget, const QString& name) {
-  widget->setObjectName(name);
-  widget->setAccessibleName(name);
-}
-
 }  // namespace
 
 UnitPanel::UnitPanel(QWidget* parent) : QGroupBox(QStringLiteral("Ansluten enhet"), parent) {
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  state_ = new QLabel(this);
-  Name(state_, QStringLiteral("Anslutning"));
-  state_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  state_ = MakeValueLabel(QStringLiteral("Anslutning"), this);
   state_->setWordWrap(true);
   top->addWidget(state_, 1);
-  open_image_ = new QPushButton(QStringLiteral("Öppna avbild…"), this);
-  Name(open_image_, open_image_->text());
-  disconnect_ = new QPushButton(QStringLiteral("Koppla från"), this);
-  Name(disconnect_, disconnect_->text());
-  connect_ = new QPushButton(QStringLiteral("Anslut"), this);
-  Name(connect_, connect_->text());
+  open_image_ = MakeButton(QStringLiteral("&Öppna avbild…"), this);
+  disconnect_ = MakeButton(QStringLiteral("&Koppla från"), this);
+  connect_ = MakeButton(QStringLiteral("&Anslut"), this);
   top->addWidget(connect_);
   top->addWidget(open_image_);
   top->addWidget(disconnect_);
@@ -43,10 +34,8 @@ UnitPanel::UnitPanel(QWidget* parent) : QGroupBox(QStringLiteral("Ansluten enhet
   auto* grid = new QGridLayout;
   layout->addLayout(grid);
   const auto place = [this, grid](const QString& caption, int row, int column) {
-    auto* label = new QLabel(caption + QLatin1Char(':'), this);
     QLabel* value = AddField(caption);
-    label->setBuddy(value);
-    grid->addWidget(label, row, column * 2);
+    grid->addWidget(MakeCaption(caption, value, this), row, column * 2);
     grid->addWidget(value, row, column * 2 + 1);
     return value;
   };
@@ -62,9 +51,7 @@ UnitPanel::UnitPanel(QWidget* parent) : QGroupBox(QStringLiteral("Ansluten enhet
 }
 
 QLabel* UnitPanel::AddField(const QString& caption) {
-  auto* value = new QLabel(this);
-  Name(value, caption);
-  value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QLabel* value = MakeValueLabel(caption, this);
   fields_.push_back(value);
   return value;
 }
@@ -75,14 +62,20 @@ void UnitPanel::ShowUnit(const TPathvaneSivrek& unit, uint64_t serial, bool offl
                           : QStringLiteral("Ansluten på %1").arg(port));
   name_->setText(FromLibrary(unit.UnitNameString));
   version_->setText(FromLibrary(unit.UnitVersionString));
-  memory_->setText(FromLibrary(unit.MemoryTypeString));
+  memory_->setText(MemoryText(unit));
   serial_->setText(offline ? QStringLiteral("–") : QString::number(serial));
   options_->setText(OptionsText(unit));
-  latest_->setText(unit.IsTripbook && !offline ? MinuteText(unit.LatestLogg) : QStringLiteral("–"));
+  shows_latest_ = unit.IsTripbook && !offline;
+  latest_->setText(shows_latest_ ? LatestJournalText(unit) : QStringLiteral("–"));
+}
+
+void UnitPanel::ShowLatestJournal(const TPathvaneSivrek& unit) {
+  if (shows_latest_) latest_->setText(LatestJournalText(unit));
 }
 
 void UnitPanel::ShowNone(const QString& problem) {
   state_->setText(problem.isEmpty() ? QString::fromUtf8(kNoUnitText) : problem);
+  shows_latest_ = false;
   for (QLabel* field : fields_) field->clear();
 }
 

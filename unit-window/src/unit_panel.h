@@ -21,6 +21,8 @@ class UnitPanel : public QGroupBox {
 
   // A unit was identified (connected, or described from images when `offline`).
   void ShowUnit(const TPathvaneSivrek& unit, uint64_t serial, bool offline);
+  // The unit's latest journal entry again, after an operation that may have changed it.
+  void ShowLatestJournal(const TPathvaneSivrek& unit);
   // No unit; `problem` (the rights or busy line, a failure) replaces the plain text when given.
   void ShowNone(const QString& problem = {});
   QString StateText() const { return state_->text(); }
@@ -40,6 +42,7 @@ class UnitPanel : public QGroupBox {
   QLabel* serial_ = nullptr;
   QLabel* options_ = nullptr;
   QLabel* latest_ = nullptr;
+  bool shows_latest_ = false;  // a connected journal unit is shown
   QPushButton* disconnect_ = nullptr;
   QPushButton* connect_ = nullptr;
   QPushButton* open_image_ = nullptr;

@@ -2,25 +2,33 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "backups_page.h"
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
 #include "file_problem_text.h"
 #include "firmware_page.h"
 #include "host/errors.h"
+#include "memo_view.h"
+#include "overview_page.h"
+#include "page_controls.h"
 #include "platform/qt_progress_bar.h"
 #include "platform/qt_string_list.h"
-#include "platform/qt_text_view.h"
 #include "port_problem_text.h"
 #include "service/net_http_client.h"
 #include "unit_pages.h"
+#include "unit_writes.h"
+#include "update_notice.h"
 #include "usage_text.h"
 
 namespace unit_window {
@@ -30,11 +38,8 @@ namespace {
 constexpr uint8_t kMainProgram = 4;
 // Watch ticks before a port that refused a unit is tried again.
 constexpr int kRetryTicks = 5;
-
-void Name(QWidget* widget, const QString& name) {
-  widget->setObjectName(name);
-  widget->setAccessibleName(name);
-}
+// "Anslut" pressed with no unit on the bus.
+constexpr char kNoneFoundText[] = "Ingen enhet hittades: anslut enheten med USB-kabeln";
 
 UnitImages ToImages(host::OfflineImages images) {
   return {std::move(images.flash), std::move(images.eeprom)};
@@ -55,25 +60,56 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   panel_ = new UnitPanel(central);
   layout->addWidget(panel_);
 
+  notice_ = new UpdateNotice(this);
   tabs_ = new QTabWidget(central);
-  Name(tabs_, QStringLiteral("Sidor"));
+  NameControl(tabs_, QStringLiteral("Sidor"));
   pages_ = MakeUnitPages(*unit_, *runner_, tabs_);
   for (UnitPage* page : pages_) {
-    Name(page, page->Title());
+    NameControl(page, page->Title());
     tabs_->addTab(page, page->Title());
+    if (auto* backups = qobject_cast<BackupsPage*>(page)) {
+      connect(backups, &BackupsPage::OpenImagesRequested, this,
+              [this](const host::OfflineUnitOptions& offline) {
+                if (!runner_->Busy() && !connected_) OpenImages(offline);
+              });
+    }
     if (auto* firmware = qobject_cast<FirmwarePage*>(page)) {
       // Queued: the installation's operation has ended before identification runs.
       connect(firmware, &FirmwarePage::UnitRestarted, this, &UnitWindow::Reidentify,
               Qt::QueuedConnection);
     }
+    if (auto* overview = qobject_cast<OverviewPage*>(page)) {
+      overview->SetCheckOnConnect(options_.check_updates_on_connect);
+      connect(overview, &OverviewPage::UnitRestarted, this, &UnitWindow::Reidentify,
+              Qt::QueuedConnection);
+      connect(overview, &OverviewPage::NewDatabase, notice_, &UpdateNotice::NewDatabase);
+      connect(overview, &OverviewPage::Writing, this, [this](bool writing) {
+        if (writing) {
+          statusBar()->showMessage(QStringLiteral("Koppla inte ur enheten"));
+        } else {
+          statusBar()->clearMessage();
+        }
+      });
+    }
+  }
+  shown_.assign(pages_.size(), false);
+  // Ctrl+1 ... Ctrl+9 show the tabs in their order.
+  for (std::size_t i = 0; i < pages_.size() && i < 9; ++i) {
+    const int index = static_cast<int>(i);
+    const QKeySequence keys(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_1 + index)));
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [this, index] {
+      if (tabs_->isTabEnabled(index)) tabs_->setCurrentIndex(index);
+    });
+    tabs_->setTabToolTip(index, keys.toString(QKeySequence::NativeText));
   }
   recording_ = new SessionRecording(*this, *unit_);
 
   auto* bottom = new QSplitter(Qt::Horizontal, central);
-  memo_ = new platform::QtTextView(bottom);
-  Name(memo_, QStringLiteral("Meddelanden"));
+  memo_ = new MemoView(bottom);
+  NameControl(memo_, QStringLiteral("Meddelanden"));
   status_ = new platform::QtStringList(bottom);
-  Name(status_, QStringLiteral("Status"));
+  NameControl(status_, QStringLiteral("Status"));
   bottom->addWidget(memo_);
   bottom->addWidget(status_);
   bottom->setStretchFactor(0, 3);
@@ -88,13 +124,13 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
 
   auto* progress_row = new QHBoxLayout;
   bar_ = new platform::QtProgressBar(central);
-  Name(bar_, QStringLiteral("Förlopp"));
-  cancel_ = new QPushButton(QStringLiteral("Avbryt"), central);
-  Name(cancel_, cancel_->text());
+  NameControl(bar_, QStringLiteral("Förlopp"));
+  cancel_ = MakeButton(QStringLiteral("Av&bryt"), central);
   progress_row->addWidget(bar_, 1);
   progress_row->addWidget(cancel_);
   layout->addLayout(progress_row);
   setCentralWidget(central);
+  UseKeyboardRules(central);
   resize(960, 720);
 
   unit_->Memo = memo_;
@@ -108,12 +144,16 @@ UnitWindow::UnitWindow(WindowOptions options, QWidget* parent)
   connect(runner_, &OperationRunner::BusyChanged, this, [this](bool busy) {
     for (UnitPage* page : pages_) page->SetBusy(busy);
     recording_->SetBusy(busy);
+    // A bar left part-way (a failure, "Avbryt", a unit pulled) would say work is still going.
+    if (!busy && bar_->Value() < bar_->Maximum()) ResetBar();
+    if (!busy) panel_->ShowLatestJournal(*unit_);
     UpdateActions();
   });
   connect(runner_, &OperationRunner::UnitLost, this, &UnitWindow::Lost);
   connect(recording_, &SessionRecording::Report, this, &UnitWindow::Report);
   connect(&watch_, &QTimer::timeout, this, &UnitWindow::Watch);
 
+  if (!options_.data_dir.empty()) WindowDataDirectory() = options_.data_dir;
   ShowNoUnit();
   if (host::DescribesUnit(options_.offline)) {
     // Images named on the command line are opened as the dialog opens them; a refusal ends
@@ -182,6 +222,7 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
     recording_->UnitIdentified();
     for (UnitPage* page : pages_) page->UnitChanged();
     UpdateActions();
+    ShowStartPage();
     return;
   }
   retry_wait_ = kRetryTicks;
@@ -205,7 +246,7 @@ void UnitWindow::Connected(bool ok, uint64_t serial) {
 }
 
 void UnitWindow::Reidentify() {
-  // The restart's report is queued; a closing window has let the unit go already.
+  // Queued: a closing window may deliver it after the device object is gone.
   if (closing_ || !connected_ || !unit_->IsConnected) return;
   auto serial = std::make_shared<uint64_t>(0);
   TPathvaneSivrek& unit = *unit_;
@@ -237,7 +278,7 @@ bool UnitWindow::OpenImages(const host::OfflineUnitOptions& offline) {
   try {
     runner_->SetImages(ToImages(host::OpenImages(*unit_, offline)));
   } catch (const host::UsageError& error) {
-    reason = UsageErrorText(error);
+    reason = DialogUsageText(error);
   } catch (const host::Failure& error) {
     reason = FailureText(error);
   } catch (const std::exception& error) {
@@ -261,6 +302,7 @@ void UnitWindow::ShowOpened() {
   panel_->ShowUnit(*unit_, 0, true);
   for (UnitPage* page : pages_) page->UnitChanged();
   UpdateActions();
+  ShowStartPage();
 }
 
 void UnitWindow::DisconnectUnit() {
@@ -287,6 +329,12 @@ void UnitWindow::ConnectNow() {
   if (runner_->Busy() || HasUnit()) return;
   wait_for_replug_ = false;
   retry_wait_ = 0;
+  if (!unit_->IsAttached(false)) {
+    const QString line = QString::fromUtf8(kNoneFoundText);
+    Report(line);
+    ShowNoUnit(line);
+    return;
+  }
   StartConnect();
 }
 
@@ -296,7 +344,27 @@ void UnitWindow::Lost() {
   if (unit_->IsConnected) unit_->DirectDisconnect();
   unit_->IsConnected = false;
   Report(QStringLiteral("Enheten försvann"));
+  ResetBar();
   ShowNoUnit();
+}
+
+void UnitWindow::ResetBar() {
+  bar_->SetMaximum(100);
+  bar_->SetValue(0);
+}
+
+void UnitWindow::ShowStartPage() {
+  // Översikt for a connected unit; for opened images the first page in tab order that they
+  // have.
+  for (int i = 0; i < tabs_->count(); ++i) {
+    if (!tabs_->isTabEnabled(i)) continue;
+    // Översikt checks only connected units: opened images start on what they hold.
+    if (offline_ && qobject_cast<OverviewPage*>(pages_[static_cast<std::size_t>(i)]) != nullptr) {
+      continue;
+    }
+    tabs_->setCurrentIndex(i);
+    return;
+  }
 }
 
 void UnitWindow::ShowNoUnit(const QString& problem) {
@@ -312,7 +380,11 @@ void UnitWindow::UpdateActions() {
   panel_->OpenImageButton()->setEnabled(!busy && !connected_);
   panel_->ConnectButton()->setEnabled(!busy && !HasUnit());
   for (int i = 0; i < tabs_->count(); ++i) {
-    tabs_->setTabEnabled(i, HasUnit() && pages_[static_cast<std::size_t>(i)]->Applies());
+    const auto k = static_cast<std::size_t>(i);
+    // Without a unit the pages the last one had stay readable (a failure shown there among
+    // it); their actions are disabled by the pages themselves. Some pages serve without one.
+    if (HasUnit()) shown_[k] = pages_[k]->Applies();
+    tabs_->setTabEnabled(i, shown_[k] || (!HasUnit() && pages_[k]->WithoutUnit()));
   }
 }
 

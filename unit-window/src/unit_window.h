@@ -32,6 +32,8 @@ class QtTextView;
 
 namespace unit_window {
 
+class UpdateNotice;
+
 class UnitWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -73,6 +75,9 @@ class UnitWindow : public QMainWindow {
   bool OpenImages(const host::OfflineUnitOptions& offline);
   void ShowOpened();
   void UpdateActions();
+  // Makes the first tab that the unit has the current one.
+  void ShowStartPage();
+  void ResetBar();
   void Report(const QString& line);
 
   WindowOptions options_;
@@ -84,10 +89,13 @@ class UnitWindow : public QMainWindow {
   UnitPanel* panel_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   std::vector<UnitPage*> pages_;
+  // Per page: enabled for the unit connected last, and so kept readable once it is gone.
+  std::vector<bool> shown_;
   platform::QtTextView* memo_ = nullptr;
   platform::QtStringList* status_ = nullptr;
   platform::QtProgressBar* bar_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  UpdateNotice* notice_ = nullptr;  // a newer database found while the window is hidden
   QTimer watch_;
   bool connected_ = false;
   bool offline_ = false;

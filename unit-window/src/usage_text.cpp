@@ -52,6 +52,41 @@ std::string UsageErrorText(const host::UsageError& error) {
   return problem != nullptr ? SwedishUsageText(*problem) : error.what();
 }
 
+namespace {
+
+// The image dialog's field for an option of the offline unit.
+std::string DialogField(const std::string& option) {
+  if (option == "--sivrek-type" || option == "--pathvane-id") return "Identifiering";
+  if (option == "--memory") return "Minnestyp";
+  if (option == "--flash") return "Flashavbild";
+  if (option == "--eeprom") return "EEPROM-avbild";
+  return option;
+}
+
+}  // namespace
+
+std::string DialogUsageText(const host::UsageError& error) {
+  const host::UsageProblem* problem = error.Problem();
+  if (problem == nullptr) return error.what();
+  using Kind = host::UsageProblem::Kind;
+  switch (problem->kind) {
+    case Kind::kBothUnitKinds:
+    case Kind::kNoUnitKind:
+      return "fyll i enhetens identifiering";
+    case Kind::kMemoryWithSivrek:
+      return "minnestypen hör till en Pathvane-enhet";
+    case Kind::kNoFlashImage:
+      return "välj en flashavbild";
+    case Kind::kNoEepromImage:
+      return "välj en EEPROM-avbild";
+    default:
+      break;
+  }
+  host::UsageProblem in_the_dialog = *problem;
+  in_the_dialog.option = DialogField(problem->option);
+  return SwedishUsageText(in_the_dialog);
+}
+
 std::string ParseErrorText(const CLI::Error& error) {
   // CLI11 has no words of its own but its messages: they are read by kind of error.
   const std::string text = error.what();

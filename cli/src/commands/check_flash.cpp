@@ -3,6 +3,7 @@
 
 #include "command.h"
 #include "errors.h"
+#include "host/offline_images.h"
 #include "parsing.h"
 #include "session.h"
 
@@ -23,8 +24,7 @@ class CheckFlashCommand : public Command {
   void Run(Session& session) override {
     session.OpenUnit(true);
     TPathvaneSivrek& d = session.Device();
-    const std::vector<uint8_t> image = ReadFileBytes(image_file_);
-    session.CheckFlashImageSize(image.size(), image_file_);
+    const std::vector<uint8_t> image = host::ReadFlashImage(d, image_file_);
     if (with_eeprom_ && session.Offline()) {
       std::vector<uint8_t> eeprom = session.EepromFile();
       const bool loaded = session.Run([&d, &eeprom] {

@@ -18,8 +18,9 @@ class CountryCommand : public Command {
   void Run(Session& session) override {
     const double lat = ParseDecimal(lat_, "LAT");
     const double lon = ParseDecimal(lon_, "LON");
-    if (lat < -90 || lat > 90) throw UsageError("LAT must lie between -90 and 90");
-    if (lon < -180 || lon > 180) throw UsageError("LON must lie between -180 and 180");
+    // Written so that NaN, which fails every comparison, fails them too.
+    if (!(lat >= -90 && lat <= 90)) throw UsageError("LAT must lie between -90 and 90");
+    if (!(lon >= -180 && lon <= 180)) throw UsageError("LON must lie between -180 and 180");
     const std::string country =
         TPathvaneSivrek::GetCountry(static_cast<float>(lat), static_cast<float>(lon));
     session.Result()["country"] = country;

@@ -4,6 +4,8 @@
 
 #include "command.h"
 #include "errors.h"
+#include "host/device_text.h"
+#include "host/installation_positions.h"
 #include "host/reserved_slots.h"
 #include "parsing.h"
 #include "server_lists.h"
@@ -32,27 +34,48 @@ class DatabaseInstallCommand : public Command {
     session.ConnectServers();
     session.OpenUnit(false);
     TPathvaneSivrek& d = session.Device();
-    if (keep_positions_ && !session.Run([&d] { return d.GetPersonalCams(0); })) {
+    host::PositionsBeforeInstall positions = host::PositionsBeforeInstall::kNotKept;
+    const bool ask = keep_positions_;
+    session.Run([&d, &positions, ask] {
+      positions = host::ReadPositionsBeforeInstall(d, ask);
+      return true;
+    });
+    if (!host::InstallationGoesOn(positions)) {
       session.Fail("the unit's personal positions could not be read; nothing was installed");
     }
+    const bool unfit = positions == host::PositionsBeforeInstall::kUnfitMemory;
     DownloadDatabaseListOrFail(session, false);
     CheckListIndex(index, d.NumDB, "databases");
     DownloadDatabaseOrFail(session, index);
-    const bool keep = keep_positions_;
+    const bool keep = host::KeepsPositions(positions);
     d.ErrorString.clear();
-    const bool ok =
-        session.Run([&d, index, keep, slots] { return d.InstallDatabase(index, keep, slots); });
+    const DatabaseListStruct& entry = d.DatabaseList[static_cast<std::size_t>(index)];
+    host::UnitWriteRequest request;
+    request.operation = "database-install";
+    request.detail = entry.Description;
+    request.scope = host::DatabaseInstallScope(d);
+    request.bytes = entry.TopAddress;
+    request.database = host::InstalledDatabase{entry.Description, LocalIso(entry.FileDate)};
+    const bool ok = session.RunWrite(
+        request, [&d, index, keep, slots] { return d.InstallDatabase(index, keep, slots); });
     nlohmann::ordered_json& r = session.Result();
     r["ok"] = ok;
     r["message"] = ok ? "" : d.ErrorString;
     r["positions_kept"] = keep ? d.NumPC : 0;
+    r["position_memory_unfit"] = unfit;
     r["lines"] = session.Memo().lines;
     if (!ok) {
       // Refusals are memo lines; the last one says why.
       const std::vector<std::string>& memo = session.Memo().lines;
-      session.Fail(memo.empty() ? "the database could not be installed" : memo.back());
+      session.Fail(memo.empty() ? "the database could not be installed"
+                                : host::EnglishDeviceText(memo.back()));
     }
     session.Print("installed: " + d.DatabaseList[static_cast<std::size_t>(index)].Description);
+    if (unfit) {
+      session.Print(
+          "no personal positions were kept: the unit's position memory does not fit "
+          "the unit");
+    }
   }
 
  private:

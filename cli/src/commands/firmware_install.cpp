@@ -27,7 +27,12 @@ class FirmwareInstallCommand : public Command {
     DownloadFirmwareListOrFail(session);
     CheckListIndex(index, d.NumFW, "firmware-list");
     const std::string description = d.FirmwareList[static_cast<std::size_t>(index)].Description;
-    const bool ok = session.Run([&d, index] { return d.InstallFirmware(index); });
+    host::UnitWriteRequest request;
+    request.operation = "firmware-install";
+    request.detail = description;
+    request.scope = host::FirmwareInstallScope(d);
+    request.firmware_change = true;
+    const bool ok = session.RunWrite(request, [&d, index] { return d.InstallFirmware(index); });
     nlohmann::ordered_json& r = session.Result();
     r["ok"] = ok;
     r["message"] = ok ? "" : d.ErrorString;

@@ -1,4 +1,7 @@
 // gps-set: changes the GPS receiver's line speed and update interval.
+#include <algorithm>
+#include <iterator>
+
 #include "command.h"
 #include "errors.h"
 #include "parsing.h"
@@ -6,6 +9,9 @@
 
 namespace cli {
 namespace {
+
+// The speeds a MediaTek receiver takes with PMTK251, the sentence the change is made with.
+constexpr uint32_t kReceiverSpeeds[] = {4800, 9600, 14400, 19200, 38400, 57600, 115200};
 
 class GpsSetCommand : public Command {
  public:
@@ -20,8 +26,12 @@ class GpsSetCommand : public Command {
   void Run(Session& session) override {
     const uint32_t baud = ParseUnsigned(baud_, "BAUD");
     const uint32_t rate = ParseUnsigned(rate_, "RATE");
-    if (TPathvaneSivrek::GoodBaud(baud) != baud) {
-      throw UsageError("BAUD " + baud_ + " is not a standard line speed");
+    // Refused here, before anything reaches the unit, rather than by the receiver's silence.
+    if (std::find(std::begin(kReceiverSpeeds), std::end(kReceiverSpeeds), baud) ==
+        std::end(kReceiverSpeeds)) {
+      throw UsageError("BAUD " + baud_ +
+                       " is not a speed the GPS receiver takes (4800, 9600, 14400, 19200, 38400, "
+                       "57600 or 115200)");
     }
     if (rate == 0 || rate > 10000) throw UsageError("RATE must lie between 1 and 10000 ms");
     session.OpenUnit(false);

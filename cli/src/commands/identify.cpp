@@ -1,28 +1,11 @@
 // identify: connects looking for all three kinds and shows what the unit is.
 #include "command.h"
 #include "errors.h"
+#include "host/unit_store.h"
 #include "session.h"
 
 namespace cli {
 namespace {
-
-nlohmann::ordered_json Capabilities(const TPathvaneSivrek& d) {
-  const std::pair<const char*, bool> flags[] = {{"Tripbook", d.IsTripbook},
-                                                {"GPSTalkCapable", d.IsGPSTalkCapable},
-                                                {"PayStation", d.IsPayStation},
-                                                {"Cam", d.IsCam},
-                                                {"GPRS", d.IsGPRS},
-                                                {"WIFI", d.IsWIFI},
-                                                {"Pic32", d.IsPic32},
-                                                {"BLE", d.IsBLE},
-                                                {"FirmwareUpdateable", d.IsFirmwareUpdateable},
-                                                {"FlashChecksum", d.IsFlashChecksum}};
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const auto& [name, set] : flags) {
-    if (set) list.push_back(name);
-  }
-  return list;
-}
 
 class IdentifyCommand : public Command {
  public:
@@ -52,8 +35,10 @@ class IdentifyCommand : public Command {
     r["page_size"] = d.pagesize;
     r["pages"] = d.pages;
     r["eeprom_size"] = d.eepromsize;
-    r["capabilities"] = Capabilities(d);
-    r["latest_log"] = LocalIso(d.LatestLogg);
+    r["capabilities"] = host::UnitCapabilities(d);
+    // The unit's clock keeps UTC.
+    r["latest_log"] = d.HasLatestLogg() ? nlohmann::ordered_json(host::IsoUtcAsLocal(d.LatestLogg))
+                                        : nlohmann::ordered_json(nullptr);
     r["serial"] = serial;
     session.PrintFields(r);
   }

@@ -66,10 +66,11 @@ class JournalCommand : public Command {
       }
     } else if (!session.Json()) {
       for (const TripbookDataStruct& t : accepted) {
-        session.Print(LocalIso(t.StartTid) + "  " + Number(t.StartLat, 5) + " " +
-                      Number(t.StartLon, 5) + "  ->  " + LocalIso(t.SlutTid) + "  " +
-                      Number(t.SlutLat, 5) + " " + Number(t.SlutLon, 5) + "  " +
-                      Number(t.Distance / 1000.0, 1) + " km  type " + std::to_string(t.TravelType) +
+        session.Print(host::IsoWithOffset(t.StartTid, t.StartUtc) + "  " + Number(t.StartLat, 5) +
+                      " " + Number(t.StartLon, 5) + "  ->  " +
+                      host::IsoWithOffset(t.SlutTid, t.SlutUtc) + "  " + Number(t.SlutLat, 5) +
+                      " " + Number(t.SlutLon, 5) + "  " + Number(t.Distance / 1000.0, 1) +
+                      " km  type " + std::to_string(t.TravelType) +
                       (t.KnappPunkt ? "  button" : "") + "  driver " + std::to_string(t.UserID));
       }
       session.Print(std::to_string(accepted.size()) + " trips");

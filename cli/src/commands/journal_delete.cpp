@@ -17,7 +17,11 @@ class JournalDeleteCommand : public Command {
     session.OpenUnit(false);
     TPathvaneSivrek& d = session.Device();
     if (!d.IsTripbook) throw CommandFailure("this unit keeps no journal");
-    if (!session.Run([&d] { return d.DeleteTripbookData(); })) {
+    host::UnitWriteRequest request;
+    request.operation = "journal-delete";
+    request.scope = host::JournalDeleteScope(d);
+    request.bytes = d.eepromsize;
+    if (!session.RunWrite(request, [&d] { return d.DeleteTripbookData(); })) {
       session.Fail("the journal could not be emptied");
     }
     session.Result()["ok"] = true;

@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "errors.h"
+#include "host/input_bounds.h"
 #include "parsing.h"
 #include "session.h"
 
@@ -21,7 +22,8 @@ class WriteFlashCommand : public Command {
   }
   void Run(Session& session) override {
     const uint32_t address = ParseUnsigned(address_, "ADDR");
-    const std::vector<uint8_t> data = ReadFileBytes(file_);
+    // Read before the unit is opened, so bounded by the largest flash of any unit.
+    const std::vector<uint8_t> data = ReadFileBytes(file_, host::kLargestFlashImage);
     if (data.empty()) throw CommandFailure(file_ + " is empty");
     session.OpenUnit(false);
     TPathvaneSivrek& d = session.Device();
@@ -31,12 +33,19 @@ class WriteFlashCommand : public Command {
                            std::to_string(d.flashsize) + " bytes)");
     }
     const bool verify = verify_;
-    const bool ok = session.Run([&d, &data, address, verify] {
+    host::UnitWriteRequest request;
+    request.operation = "write-flash";
+    request.detail = file_ + " at " + std::to_string(address);
+    request.scope = host::FlashWriteScope(d, address, static_cast<uint32_t>(data.size()));
+    request.bytes = data.size();
+    const bool ok = session.RunWrite(request, [&d, &data, address, verify] {
       return d.ProgramFlash(static_cast<int32_t>(address), static_cast<int32_t>(data.size()),
                             data.data(), verify);
     });
     if (!ok) session.Fail("the flash could not be programmed");
-    session.Result() = {{"ok", true}, {"message", ""}, {"bytes", data.size()}};
+    session.Result()["ok"] = true;
+    session.Result()["message"] = "";
+    session.Result()["bytes"] = data.size();
     session.Print("programmed " + std::to_string(data.size()) + " bytes at " +
                   std::to_string(address) + (verify ? ", verified" : ""));
   }

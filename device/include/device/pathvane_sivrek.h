@@ -94,6 +94,8 @@ class TPathvaneSivrek {
   // --- Status, progress and background work (callable from any thread,
   // except HideVisual/RestoreVisual: only by the thread running the operation).
   void ShowMemo(const std::string& S);
+  // A memo line that says why the operation fails, right before it returns false.
+  void ShowFailureMemo(const std::string& S);
   void AddStatus(const std::string& S);
   void StatusBeginUpdate();
   void StatusEndUpdate();
@@ -285,6 +287,9 @@ class TPathvaneSivrek {
   //
   // Fetches "sivrek.txt" once in the life of the object; on failure ErrorString says why.
   bool LoadSivrekTxt();
+  // Drops the catalogue held, so that the next LoadSivrekTxt asks the web server again: a host
+  // whose user asks for the list afresh must not be shown the one fetched earlier.
+  void ForgetSivrekTxt();
   // The loaded catalogue has "MIN_VER", "CURRENT_VER" and "DB" lines.
   bool SivrekTxtComplete();
   // Replaces sl by its trimmed lines without comments; false (and sl emptied) when none is left.
@@ -350,7 +355,11 @@ class TPathvaneSivrek {
   uint32_t init_bps = 0;
 
   // --- Journal summary.
+  // The latest journal entry in UTC, as the unit's clock keeps it; NoJournalEntry() when the
+  // unit has none (or its stored date is no date).
   TDateTime LatestLogg = 0;
+  static TDateTime NoJournalEntry();
+  bool HasLatestLogg() const { return LatestLogg != NoJournalEntry(); }
   TDateTime TripbookFirstTrip = 0;
   TDateTime TripbookLastTrip = 0;
   int32_t TripbookTrips = 0;

@@ -4,17 +4,22 @@
 
 bool TPathvaneSivrek::DeleteTripbookData() {
   if (!IsTripbook) return false;
+  // The unit now has no latest entry, as a new identification would find.
+  auto emptied = [this] {
+    LatestLogg = NoJournalEntry();
+    return true;
+  };
   if (IsSivrek) {
     if (!LoadSivrekEE(true)) return false;
     SivrekEE.TripbookCount = 0;
     SivrekEE.UploadedLogs = 0;
     if (!SaveSivrekEE()) return false;
-    if (!IsPathvane) return true;
+    if (!IsPathvane) return emptied();
   }
   if (IsPathvane) {
     if (!LoadPathvaneEE()) return false;
     PathvaneEE.NumLog = 0;
-    return SavePathvaneEE();
+    return SavePathvaneEE() && emptied();
   }
   // A unit of neither family has no journal that could have been emptied.
   return false;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -112,8 +113,10 @@ bool TNorcom::DirectOpen(const std::string& Comport, uint32_t baudrate) {
   if (handle >= 0) CloseHandle();
   PortOpen = false;
 
+  AttachErrno = 0;
   handle = open(Comport.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0) {
+    AttachErrno = errno;
     handle = -1;
     AttachError = -2;
     return false;
@@ -122,6 +125,24 @@ bool TNorcom::DirectOpen(const std::string& Comport, uint32_t baudrate) {
   FIdentityKnown = fstat(handle, &identity) == 0;
   FDeviceNumber = FIdentityKnown ? static_cast<uint64_t>(identity.st_dev) : 0;
   FInodeNumber = FIdentityKnown ? static_cast<uint64_t>(identity.st_ino) : 0;
+  FNodeDevice = FIdentityKnown ? static_cast<uint64_t>(identity.st_rdev) : 0;
+  FOpenedPath = Comport;
+
+  // One program per unit. The flock holds against every user, root included, and ends with
+  // the descriptor, however the program ends; TIOCEXCL keeps out programs that only open. Root
+  // gets past another program's TIOCEXCL, so a line already exclusive counts as taken too.
+  int exclusive = 0;
+  if (ioctl(handle, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+    AttachErrno = EBUSY;
+  } else if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
+    AttachErrno = errno;
+  }
+  if (AttachErrno != 0) {
+    CloseHandle();
+    AttachError = -2;
+    return false;
+  }
+  FExclusiveSet = ioctl(handle, TIOCEXCL) == 0;
 
   tcflush(handle, TCIFLUSH);
   tcflush(handle, TCOFLUSH);
@@ -390,13 +411,30 @@ bool TNorcom::SameDeviceAsOpened() const {
          static_cast<uint64_t>(identity.st_ino) == FInodeNumber;
 }
 
+bool TNorcom::StillAtOpenedPath() const {
+  if (!PortOpen || handle < 0 || !FIdentityKnown) return false;
+  struct stat node {};
+  if (stat(FOpenedPath.c_str(), &node) != 0) return false;
+  if (static_cast<uint64_t>(node.st_rdev) != FNodeDevice ||
+      static_cast<uint64_t>(node.st_dev) != FDeviceNumber ||
+      static_cast<uint64_t>(node.st_ino) != FInodeNumber) {
+    return false;
+  }
+  // A line whose device went away hangs up, also where the node has not been replaced yet.
+  pollfd line{handle, POLLIN, 0};
+  if (poll(&line, 1, 0) < 0) return errno == EINTR;
+  return (line.revents & (POLLHUP | POLLNVAL)) == 0;
+}
+
 void TNorcom::CloseHandle() {
   // A number that no longer names the device we opened belongs to someone else now.
   if (SameDeviceAsOpened()) {
     RestoreLatency();
+    if (FExclusiveSet) ioctl(handle, TIOCNXCL);
     close(handle);
   }
   FLowLatencySet = false;
+  FExclusiveSet = false;
   handle = -1;
   FIdentityKnown = false;
 }

@@ -83,10 +83,10 @@ bool TPathvaneSivrek::DatabaseInfo(int32_t StringIndex) {
       const float lat = Pic32ToFloat(position.lat);
       const float lon = Pic32ToFloat(position.lon);
       if (!GoodLatLon(lat, lon)) {
-        ErrorString = "Bad coorinate on index " + std::to_string(k) + "/" +
+        ErrorString = "Ogiltig koordinat på post " + std::to_string(k) + "/" +
                       std::to_string(max_pos) + " lat: " + FormatCoordinate(lat) +
                       " lon: " + FormatCoordinate(lon);
-        ShowMemo(ErrorString);
+        ShowFailureMemo(ErrorString);
         return false;
       }
       Count(counts, lat, lon);

@@ -43,7 +43,7 @@ bool TPathvaneSivrek::PrepareDatabaseImage(DatabaseListStruct& entry) {
   if (!entry.Downloaded || entry.buffer.empty()) {
     Error = flash_texts::kFlashError;
     ErrorString = database_texts::kNotDownloaded;
-    ShowMemo(ErrorString);
+    ShowFailureMemo(ErrorString);
     return false;
   }
   // Installation grows the image inside the whole room of a database buffer.
@@ -130,7 +130,7 @@ bool TPathvaneSivrek::InstallSivrekDatabase(DatabaseListStruct& entry, bool Incl
   // The image is checked with the new personal position count before the unit learns it.
   if (!CheckFlash(image, true)) {
     SivrekEE = loaded;
-    ShowMemo(database_texts::kDamaged + ErrorString);
+    ShowFailureMemo(database_texts::kDamaged + ErrorString);
     return false;
   }
   if (!SaveSivrekEE()) return false;

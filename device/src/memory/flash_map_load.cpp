@@ -163,10 +163,10 @@ void TPathvaneSivrek::ShowMapDataStruct(const std::string& Name, const MapDataSt
     return;
   }
   ShowMemo("Flashdata (" + Name + ") har följande data:");
-  ShowMemo("Start adress: " + flash_texts::HexAddress(MapData.Start));
-  ShowMemo("Slut adress: " + flash_texts::HexAddress(MapData.Stop));
+  ShowMemo("Startadress: " + flash_texts::HexAddress(MapData.Start));
+  ShowMemo("Slutadress: " + flash_texts::HexAddress(MapData.Stop));
   ShowMemo("Antal poster: " + flash_texts::Decimal(MapData.Records));
-  ShowMemo("Index nummer: " + flash_texts::Decimal(MapData.Index));
+  ShowMemo("Indexnummer: " + flash_texts::Decimal(MapData.Index));
 }
 
 bool TPathvaneSivrek::SaveSivrekFlashMap(std::span<uint8_t> Buffer) {

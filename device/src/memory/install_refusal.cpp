@@ -4,7 +4,7 @@
 #include "memory/flash_texts.h"
 
 bool RefuseInstall(TPathvaneSivrek& device, const std::string& text) {
-  device.ShowMemo(text);
+  device.ShowFailureMemo(text);
   device.Error = flash_texts::kFlashError;
   device.ErrorString = text;
   return false;

@@ -28,13 +28,17 @@ void ResetIdentification(TPathvaneSivrek& d) {
   d.FlashReadChunks = 0;
   d.IsModel = 0;
   d.Error = 0;
-  // "No journal entry" as the units' host programs have always shown it.
-  d.LatestLogg = platform::EncodeDate(1971, 8, 17);
+  d.LatestLogg = TPathvaneSivrek::NoJournalEntry();
   d.Date7168Bug = false;
   d.init_bps = kOpeningBaud;
 }
 
 }  // namespace
+
+TDateTime TPathvaneSivrek::NoJournalEntry() {
+  // "No journal entry" as the units' host programs have always stored it.
+  return platform::EncodeDate(1971, 8, 17);
+}
 
 bool TPathvaneSivrek::Connect(bool LookForSivrek, bool LookForPathvane, bool LookForOldPathvane,
                               bool IgnoreOldErrors) {

@@ -16,6 +16,14 @@ bool TPathvaneSivrek::IsAttached(bool SamePort) {
     BannedList.clear();
     return false;
   }
+  if (IsConnected && port.PortOpen && !port.StillAtOpenedPath()) {
+    // Another device on the same path (a unit replugged quickly, a re-pointed link): the one
+    // connected was unplugged, and the new one is seen at the next look.
+    port.DeviceGone();
+    Portname.clear();
+    IsConnected = false;
+    return false;
+  }
   return std::find(BannedList.begin(), BannedList.end(), path) == BannedList.end();
 }
 

@@ -30,7 +30,7 @@ bool TPathvaneSivrek::RestartUnit() {
   ShowMemo("Kopplar ned");
   TNorcom& port = *Norcom();
   if (!port.ClosePort()) {
-    ShowMemo("Misslyckad stängning av porten");
+    ShowFailureMemo("Misslyckad stängning av porten");
     return false;
   }
   IsConnected = false;

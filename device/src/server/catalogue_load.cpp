@@ -47,6 +47,11 @@ bool TPathvaneSivrek::LoadSivrekTxt() {
   return true;
 }
 
+void TPathvaneSivrek::ForgetSivrekTxt() {
+  sivrektxt.reset();
+  SivrekTxt_Loaded = false;
+}
+
 bool TPathvaneSivrek::SivrekTxtComplete() {
   if (!sivrektxt) return false;
   for (const char* key : {"MIN_VER", "CURRENT_VER", "DB"}) {

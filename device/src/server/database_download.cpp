@@ -29,6 +29,7 @@ bool TPathvaneSivrek::DownloadDatabase(int32_t DB) {
     std::string reason;
     if (!server_fetch::FetchBody(*Http, WebServer + "sivrek/" + entry.ZipFilename,
                                  server_fetch::kArchiveMaxBody, archive, reason)) {
+      ErrorString = entry.ZipFilename + " gick inte att hämta: " + reason;
       return false;
     }
     entry.Filesize = static_cast<uint32_t>(archive.size());

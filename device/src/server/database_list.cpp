@@ -94,6 +94,7 @@ bool TPathvaneSivrek::DownloadDatabaseList(bool Download) {
     std::string reason;
     if (!server_fetch::FetchBody(*Http, WebServer + "quillon/" + zip_name,
                                  server_fetch::kArchiveMaxBody, archive, reason)) {
+      ErrorString = zip_name + " gick inte att hämta: " + reason;
       return false;
     }
     DatabaseListStruct& entry = DatabaseList.emplace_back();

@@ -38,6 +38,27 @@ bool SivrekXorOk(std::span<const uint8_t> program) {
   return value == program.back();
 }
 
+std::string SivrekFileProblem(uint8_t hw_ver, std::span<const uint8_t> file,
+                              const std::string& name) {
+  const std::size_t program = SivrekProgramLength(hw_ver);
+  // Other hardware takes files of varying length, but the installation programs the whole
+  // program: a shorter file cannot be installed.
+  if (!SivrekFileLengthOk(hw_ver, file.size()) || file.size() < program) {
+    const std::string takes =
+        hw_ver == 0   ? std::to_string(kSivrekSmallProgram + kSivrekTrailer)
+        : hw_ver == 3 ? std::to_string(kSivrekLargestFile)
+                      : std::to_string(program) + " till " + std::to_string(kSivrekLargestFile);
+    return "Programvaran " + name + " passar inte enheten: filen är " +
+           std::to_string(file.size()) + " byte, enheten tar " + takes + " byte.";
+  }
+  if (!SivrekXorOk(file.first(program))) return SivrekSumProblem(name);
+  return {};
+}
+
+std::string SivrekSumProblem(const std::string& name) {
+  return "Programvaran " + name + " är skadad: kontrollsumman stämmer inte.";
+}
+
 std::string SivrekDescription(std::span<const uint8_t> file) {
   if (file.size() < kSivrekTrailer) return {};
   std::string bytes;

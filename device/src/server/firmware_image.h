@@ -29,6 +29,13 @@ std::size_t SivrekProgramLength(uint8_t hw_ver);
 bool SivrekFileLengthOk(uint8_t hw_ver, std::size_t length);
 // The XOR of bytes 0 .. length-2 equals byte length-1.
 bool SivrekXorOk(std::span<const uint8_t> program);
+// The one rule for a Sivrek firmware file, which the list applies to what it offers and the
+// installation to what it programs: empty when the file `name` fits hardware `hw_ver` (the
+// length rule, and the whole program with its XOR byte), else why not, as the user reads it.
+std::string SivrekFileProblem(uint8_t hw_ver, std::span<const uint8_t> file,
+                              const std::string& name);
+// The text for a program whose XOR byte does not match.
+std::string SivrekSumProblem(const std::string& name);
 // The trailer text: from length-128 up to the first 0 byte.
 std::string SivrekDescription(std::span<const uint8_t> file);
 

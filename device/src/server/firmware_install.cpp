@@ -53,12 +53,15 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
 
   if (IsSivrek) {
     const std::size_t length = firmware_image::SivrekProgramLength(Sivrek_Type.HW_Ver);
-    if (!firmware_image::SivrekXorOk(std::span(entry.buffer).first(length))) return false;
+    if (!firmware_image::SivrekXorOk(std::span(entry.buffer).first(length))) {
+      ErrorString = firmware_image::SivrekSumProblem(entry.Filename);
+      return false;
+    }
     const uint32_t backup_length = BackupLength(length, page);
     std::vector<uint8_t> backup(backup_length);
     ShowMemo("Säkerhetskopierar flash...");
     if (!ReadFlash(0, backup_length, backup.data())) {
-      ShowMemo(ErrorString);
+      ShowFailureMemo(ErrorString);
       return false;
     }
     GoodFlashMap = LoadSivrekFlashMap(1, backup);
@@ -71,21 +74,21 @@ bool TPathvaneSivrek::InstallFirmware(int32_t StringIndex) {
 
     ShowMemo("Överför firmware...");
     if (!ProgramFlash(0, static_cast<int32_t>(length), entry.buffer.data(), true)) {
-      ShowMemo(ErrorString);
+      ShowFailureMemo(ErrorString);
       put_backup_back();
       return false;
     }
     // The unit must not start the new firmware with the old build's marks;
     // an EEPROM that cannot be read is not written, and nothing is restarted.
     if (!LoadSivrekEE(true)) {
-      ShowMemo(ErrorString);
+      ShowFailureMemo(ErrorString);
       put_backup_back();
       return false;
     }
     SivrekEE.BV_char = 0;
     SivrekEE.BV_subversion = 0;
     if (!SaveSivrekEE()) {
-      ShowMemo(ErrorString);
+      ShowFailureMemo(ErrorString);
       put_backup_back();
       return false;
     }

@@ -70,7 +70,7 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
         names.push_back(element.get<std::string>());
       }
     } catch (const std::exception&) {
-      ShowMemo("Kunde inte ladda hem en lista på tillgängliga firmwares");
+      ShowFailureMemo("Kunde inte ladda hem en lista på tillgängliga programvaror");
       return false;
     }
     if (names.empty()) return true;
@@ -87,12 +87,17 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
       if (!server_text::SafeServerFileName(entry.Filename) ||
           !server_fetch::FetchBody(*Http, WebServer + "sivrek/" + entry.Filename,
                                    server_fetch::kSivrekFirmwareMaxBody, body, reason)) {
-        ShowMemo("Fel vid nedladdning av firmware " + entry.Filename);
+        ShowFailureMemo("Fel vid nedladdning av firmware " + entry.Filename);
+        ErrorString = "Fel vid nedladdning av firmware " + entry.Filename +
+                      (reason.empty() ? std::string() : ": " + reason);
         release();
         return false;
       }
-      if (!firmware_image::SivrekFileLengthOk(Sivrek_Type.HW_Ver, body.size())) {
+      const std::string problem =
+          firmware_image::SivrekFileProblem(Sivrek_Type.HW_Ver, body, entry.Filename);
+      if (!problem.empty()) {
         release();
+        ErrorString = problem;
         return false;
       }
       entry.buffer.assign(kFirmwareBufferSize, 0);
@@ -109,6 +114,7 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
     std::string reason;
     if (!server_fetch::FetchBody(*Http, WebServer + "quillon/fw.txt",
                                  server_fetch::kCatalogueMaxBody, body, reason)) {
+      ErrorString = "quillon/fw.txt gick inte att hämta: " + reason;
       return false;
     }
     const uint8_t hwid = Pathvane_Type.HardWare;
@@ -138,12 +144,16 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
       entry.Description =
           "Beställd uppdatering till Pathvane, Firmware " + VersionText(line.ver_hi, line.ver_lo);
       entry.personal = true;
+      entry.VerHi = line.ver_hi;
+      entry.VerLo = line.ver_lo;
     }
     for (const CatalogueLine& line : general) {
       FirmwareListStruct& entry = FirmwareList[next++];
       entry.Filename = line.file_name;
       entry.Description = "Pathvane Firmware " + VersionText(line.ver_hi, line.ver_lo);
       entry.personal = false;
+      entry.VerHi = line.ver_hi;
+      entry.VerLo = line.ver_lo;
     }
     for (FirmwareListStruct& entry : FirmwareList) {
       std::vector<uint8_t> image;
@@ -151,6 +161,9 @@ bool TPathvaneSivrek::DownloadFirmwareList() {
           !server_fetch::FetchBody(*Http, WebServer + "quillon/" + entry.Filename,
                                    server_fetch::kPathvaneFirmwareMaxBody, image, reason) ||
           !firmware_image::PathvaneImageOk(image, hwid)) {
+        ErrorString = "quillon/" + entry.Filename +
+                      (reason.empty() ? std::string(" är ingen programvara för enheten")
+                                      : " gick inte att hämta: " + reason);
         release();
         return false;
       }

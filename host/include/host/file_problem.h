@@ -15,6 +15,7 @@ struct FileProblem {
     kNotRegularFile,    // `file` is a device, a pipe, ...: reading it might never end
     kCannotOpen,        // `file` could not be opened: errno `error`
     kReadFailed,        // reading `file` failed partway
+    kTooLarge,          // `file` has `size` bytes, more than the `unit_size` such a file can have
     kFlashSizeUnknown,  // the unit's flash size is unknown, so no image can fit it
     kFlashImageSize,    // `file` has `size` bytes: none, or more than the unit's `unit_size`
     kNoEeprom,          // an EEPROM image for a unit without EEPROM
@@ -27,7 +28,7 @@ struct FileProblem {
   Kind kind;
   std::string file;  // the path as the user gave it
   std::size_t size = 0;
-  std::size_t unit_size = 0;  // the unit's flash or EEPROM size
+  std::size_t unit_size = 0;  // the unit's flash or EEPROM size, or the file's largest size
   int error = 0;              // errno of a failed open
 };
 

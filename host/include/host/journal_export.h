@@ -1,6 +1,6 @@
 // The checked trips of the journal as files for other programs: GPX for map programs (UTC, the
 // moments the unit recorded), CSV for spreadsheets and JSON for programs (both in local time,
-// as the trips are shown).
+// as the trips are shown, each time with its offset from UTC: "2026-05-01T10:00:00+02:00").
 #pragma once
 
 #include <cstdint>

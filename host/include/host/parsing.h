@@ -15,7 +15,12 @@ double ParseDecimal(const std::string& text, const std::string& what);
 std::vector<uint8_t> ParseHexBytes(const std::string& text, std::size_t count,
                                    const std::string& what);
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// The size of the regular file at `path`, from a look that reads nothing; a Failure with its
+// FileProblem for a folder, a device, a pipe or a path that cannot be looked at.
+std::size_t CheckedFileSize(const std::string& path);
+// The whole file, when CheckedFileSize finds it no larger than `largest`; a larger one is a
+// Failure (kTooLarge) before anything is read.
+std::vector<uint8_t> ReadFileBytes(const std::string& path, std::size_t largest);
 void WriteFileBytes(const std::string& path, const uint8_t* data, std::size_t size);
 
 // "0x04D8"-style upper-case hexadecimal with a fixed number of digits, without prefix.

@@ -55,6 +55,8 @@ int64_t DateTimeToUnix(TDateTime utc);
 // daylight-saving rule in force at the given moment.
 TDateTime UtcToLocal(TDateTime utc);
 TDateTime LocalToUtc(TDateTime local);
+// How far `local` is ahead of `utc` (the same moment), in whole minutes: 120 for CEST.
+int UtcOffsetMinutes(TDateTime local, TDateTime utc);
 
 class DateError : public std::exception, public NamedError {
  public:

@@ -14,6 +14,9 @@ class TextView {
  public:
   virtual ~TextView() = default;
   virtual void AppendLine(const std::string& line) = 0;
+  // A line that tells why the operation is failing, just before it ends with that failure. A
+  // view that reports the failure itself in one line may hold it back and fold it in there.
+  virtual void AppendFailureLine(const std::string& line) { AppendLine(line); }
 };
 
 // Progress bar with double-precision maximum and value; setting redraws.

@@ -78,7 +78,9 @@ TEST_P(SivrekJournalTest, DeletingKeepsThePointsForIncludeAll) {
   slots.insert(slots.end(), points.begin(), points.begin() + 2);
   Connect(Unit(slots, static_cast<uint16_t>(slots.size())));
 
+  ASSERT_TRUE(device_->HasLatestLogg());
   ASSERT_TRUE(device_->DeleteTripbookData());
+  EXPECT_FALSE(device_->HasLatestLogg());  // as identifying the emptied unit finds
   EXPECT_EQ(SivrekPointCount(unit_->Eeprom()), 0);
   EXPECT_EQ(SivrekUploadedCount(unit_->Eeprom()), 0);
   EXPECT_EQ(device_->DownloadTripbook(false), -3);
@@ -209,7 +211,9 @@ TEST_F(PathvaneJournalTest, TripsWithTheOneInProgress) {
 
 TEST_F(PathvaneJournalTest, DeletingEmptiesTheJournal) {
   Connect(Unit(ThreeTripsJournal()));
+  ASSERT_TRUE(device_->HasLatestLogg());
   ASSERT_TRUE(device_->DeleteTripbookData());
+  EXPECT_FALSE(device_->HasLatestLogg());
   EXPECT_EQ(PathvaneTripCount(unit_->Eeprom()), 0);
   EXPECT_EQ(device_->DownloadTripbook(false), -3);
   EXPECT_EQ(device_->DownloadTripbook(true), -3);

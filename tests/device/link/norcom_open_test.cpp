@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -195,6 +197,66 @@ INSTANTIATE_TEST_SUITE_P(Paths, NorcomFailedOpenTest,
                          [](const ::testing::TestParamInfo<FailedOpenCase>& param_info) {
                            return param_info.param.name;
                          });
+
+// Whether the line is exclusive (TIOCEXCL), asked through a descriptor of the test's own.
+bool LineIsExclusive(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EBUSY;
+  int exclusive = 0;
+  const bool asked = ioctl(fd, TIOCGEXCL, &exclusive) == 0;
+  close(fd);
+  return asked && exclusive != 0;
+}
+
+TEST(NorcomClaim, ASecondPortOnTheLineIsRefusedUntilTheFirstCloses) {
+  PtyUnit unit;
+  TNorcom first;
+  TNorcom second;
+  ASSERT_TRUE(first.DirectOpen(unit.SlavePath(), 9600));
+  EXPECT_TRUE(LineIsExclusive(unit.SlavePath()));
+  const int before = OpenDescriptorCount();
+  EXPECT_FALSE(second.DirectOpen(unit.SlavePath(), 9600));
+  EXPECT_EQ(second.AttachError, -2);
+  EXPECT_TRUE(second.AttachErrno == EWOULDBLOCK || second.AttachErrno == EBUSY)
+      << second.AttachErrno;
+  ExpectClosed(second);
+  EXPECT_EQ(OpenDescriptorCount(), before);
+  EXPECT_TRUE(first.PortOpen);
+
+  // Closing gives the line back whole: not exclusive, and free for the next port.
+  EXPECT_TRUE(first.ClosePort());
+  EXPECT_FALSE(LineIsExclusive(unit.SlavePath()));
+  ASSERT_TRUE(second.DirectOpen(unit.SlavePath(), 9600));
+  EXPECT_EQ(second.AttachErrno, 0);
+  EXPECT_TRUE(second.ClosePort());
+}
+
+TEST(NorcomClaim, ALineAnotherProgramMadeExclusiveIsBusyAlsoForRoot) {
+  PtyUnit unit;
+  const int held = open(unit.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(ioctl(held, TIOCEXCL), 0);
+  TNorcom port;
+  EXPECT_FALSE(port.DirectOpen(unit.SlavePath(), 9600));
+  EXPECT_EQ(port.AttachError, -2);
+  EXPECT_EQ(port.AttachErrno, EBUSY);
+  ExpectClosed(port);
+  // The other program's hold is left as it was.
+  int exclusive = 0;
+  ASSERT_EQ(ioctl(held, TIOCGEXCL, &exclusive), 0);
+  EXPECT_NE(exclusive, 0);
+  close(held);
+}
+
+TEST(NorcomClaim, AClosedPortIsNotAtAnyPath) {
+  PtyUnit unit;
+  TNorcom port;
+  EXPECT_FALSE(port.StillAtOpenedPath());
+  ASSERT_TRUE(port.DirectOpen(unit.SlavePath(), 9600));
+  EXPECT_TRUE(port.StillAtOpenedPath());
+  EXPECT_TRUE(port.ClosePort());
+  EXPECT_FALSE(port.StillAtOpenedPath());
+}
 
 extern "C" void IgnoreStop(int) {}
 

@@ -92,7 +92,7 @@ TEST_F(DatabaseInfoTest, ABadSivrekCameraStopsTheListingWithoutAMessage) {
 TEST_F(DatabaseInfoTest, ABadPathvanePositionIsNamed) {
   Pathvane({{59.33f, 18.07f}, {0.5f, 0.5f}, {59.0f, 18.0f}});
   EXPECT_FALSE(device_->DatabaseInfo(0));
-  const std::string message = "Bad coorinate on index 1/3 lat: 0.50000 lon: 0.50000";
+  const std::string message = "Ogiltig koordinat på post 1/3 lat: 0.50000 lon: 0.50000";
   EXPECT_EQ(device_->ErrorString, message);
   EXPECT_EQ(memo_.lines, (std::vector<std::string>{message}));
 }

@@ -225,15 +225,15 @@ TEST_F(FlashMapTest, VerboseLoadListsFreeSpaceAndEveryArea) {
   const std::vector<std::string> expected = {
       "Antal byte ledigt minne i flash: " + std::to_string(0xBFFF - 0x3457),
       "Flashdata (Fartkameror) har följande data:",
-      "Start adress: 00001F",
-      "Slut adress: 003456",
+      "Startadress: 00001F",
+      "Slutadress: 003456",
       "Antal poster: 5",
-      "Index nummer: 1",
+      "Indexnummer: 1",
       "Flashdata (Körjournal) har följande data:",
-      "Start adress: 00C000",
-      "Slut adress: 00FFFF",
+      "Startadress: 00C000",
+      "Slutadress: 00FFFF",
       "Antal poster: 12",
-      "Index nummer: 0",
+      "Indexnummer: 0",
       "Flashdata (ISA Punkter), saknas",
       "Flashdata (Hastighetsdata (gammal)), saknas",
       "Flashdata (Stulna), saknas",
@@ -253,8 +253,8 @@ TEST_F(FlashMapTest, VerboseLoadListsFreeSpaceAndEveryArea) {
 TEST_F(FlashMapTest, ShowMapDataStructWritesAtLeastSixUpperCaseHexDigits) {
   device_->ShowMapDataStruct("X", MapDataStruct{true, 0xABCDEF, 0x1ABCDEF0, 4294967295u, 15});
   const std::vector<std::string> expected = {
-      "Flashdata (X) har följande data:", "Start adress: ABCDEF", "Slut adress: 1ABCDEF0",
-      "Antal poster: 4294967295", "Index nummer: 15"};
+      "Flashdata (X) har följande data:", "Startadress: ABCDEF", "Slutadress: 1ABCDEF0",
+      "Antal poster: 4294967295", "Indexnummer: 15"};
   EXPECT_EQ(memo_.lines, expected);
 }
 

@@ -48,16 +48,19 @@ class FirmwareInstallTest : public FirmwareTest {
   }
 };
 
+// The list offers no such image; one spoilt after the list took it is refused all the same.
 TEST_F(FirmwareInstallTest, SivrekImageWithWrongXorIsRefusedBeforeTheUnitIsTouched) {
   Connect(SivrekUnit(1));
   Offer({"bad.bin"});
-  Serve("sivrek/bad.bin", SivrekFirmware(kLargeProgram, "bad", false));
+  Serve("sivrek/bad.bin", SivrekFirmware(kLargeProgram, "bad"));
   ASSERT_TRUE(device_->DownloadFirmwareList());
+  device_->FirmwareList[0].buffer[kLargeProgram - 1] ^= 0x5A;
   const std::size_t heard = Heard();
   memo_.lines.clear();
   EXPECT_FALSE(device_->InstallFirmware(0));
   EXPECT_EQ(Heard(), heard);
   EXPECT_TRUE(memo_.lines.empty());
+  EXPECT_EQ(device_->ErrorString, "Programvaran bad.bin är skadad: kontrollsumman stämmer inte.");
 }
 
 TEST_F(FirmwareInstallTest, EntriesOutsideTheListAreRefused) {

@@ -44,7 +44,7 @@ TEST_F(SivrekFirmwareListTest, ImagesAreDownloadedIntoTheirEntries) {
   const std::string personal = std::string("fw_") + id + ".bin";
   Offer({"general.bin", personal});
   const auto general_file = SivrekFirmware(kLargeProgram, "Sivrek 2.0 c1");
-  const auto personal_file = SivrekFirmware(1000, "Egen \xE5tg\xE4rd", true, 9);
+  const auto personal_file = SivrekFirmware(kLargeProgram, "Egen \xE5tg\xE4rd", true, 9);
   Serve("sivrek/general.bin", general_file);
   Serve("sivrek/" + personal, personal_file);
 
@@ -70,6 +70,7 @@ struct LengthCase {
   uint8_t hardware_version;
   std::size_t length;
   bool accepted;
+  const char* takes = "";  // what the refusal says the unit takes
 };
 
 class SivrekFirmwareLengthTest : public FirmwareTest,
@@ -80,9 +81,7 @@ TEST_P(SivrekFirmwareLengthTest, LengthRuleOfTheHardware) {
   Connect(SivrekUnit(c.hardware_version));
   Offer({"a.bin", "b.bin"});
   // A first image that fits the hardware, so the second decides.
-  const std::size_t program = c.hardware_version == 0   ? kSmallProgram
-                              : c.hardware_version == 3 ? kLargeProgram
-                                                        : 200;
+  const std::size_t program = c.hardware_version == 0 ? kSmallProgram : kLargeProgram;
   Serve("sivrek/a.bin", SivrekFirmware(program, "first"));
   std::vector<uint8_t> file(c.length, 0x11);
   Serve("sivrek/b.bin", file);
@@ -94,26 +93,46 @@ TEST_P(SivrekFirmwareLengthTest, LengthRuleOfTheHardware) {
     EXPECT_FALSE(device_->FirmwareListUsed);
     EXPECT_TRUE(device_->FirmwareList.empty());
     EXPECT_TRUE(memo_.lines.empty());
+    // The refusal says why: the file's length and the lengths the unit takes.
+    EXPECT_EQ(device_->ErrorString, "Programvaran b.bin passar inte enheten: filen är " +
+                                        std::to_string(c.length) + " byte, enheten tar " + c.takes +
+                                        " byte.");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, SivrekFirmwareLengthTest,
-                         ::testing::Values(LengthCase{"Hw0Exact", 0, 65664, true},
-                                           LengthCase{"Hw0OneShort", 0, 65663, false},
-                                           LengthCase{"Hw0OneLong", 0, 65665, false},
-                                           LengthCase{"Hw3Exact", 3, 246912, true},
-                                           LengthCase{"Hw3OneShort", 3, 246911, false},
-                                           LengthCase{"Hw1Small", 1, 1000, true},
-                                           LengthCase{"Hw1Largest", 1, 246912, true},
-                                           LengthCase{"Hw1TooLarge", 1, 246913, false},
-                                           LengthCase{"Hw1OnlyATrailer", 1, 128, false},
-                                           LengthCase{"Hw1Empty", 1, 0, false}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, SivrekFirmwareLengthTest,
+    ::testing::Values(LengthCase{"Hw0Exact", 0, 65664, true},
+                      LengthCase{"Hw0OneShort", 0, 65663, false, "65664"},
+                      LengthCase{"Hw0OneLong", 0, 65665, false, "65664"},
+                      LengthCase{"Hw3Exact", 3, 246912, true},
+                      LengthCase{"Hw3OneShort", 3, 246911, false, "246912"},
+                      // Other hardware: the installation programs the whole program, so a file
+                      // without it is not offered.
+                      LengthCase{"Hw1WholeProgram", 1, 246784, true},
+                      LengthCase{"Hw1Small", 1, 1000, false, "246784 till 246912"},
+                      LengthCase{"Hw1OneShortOfTheProgram", 1, 246783, false, "246784 till 246912"},
+                      LengthCase{"Hw1Largest", 1, 246912, true},
+                      LengthCase{"Hw1TooLarge", 1, 246913, false, "246784 till 246912"},
+                      LengthCase{"Hw1OnlyATrailer", 1, 128, false, "246784 till 246912"},
+                      LengthCase{"Hw1Empty", 1, 0, false, "246784 till 246912"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// What the installation would refuse is not offered: a program whose XOR byte is wrong.
+TEST_F(SivrekFirmwareListTest, AProgramWithAWrongXorByteIsNotOffered) {
+  Connect(SivrekUnit(1));
+  Offer({"a.bin", "bad.bin"});
+  Serve("sivrek/a.bin", SivrekFirmware(kLargeProgram, "first"));
+  Serve("sivrek/bad.bin", SivrekFirmware(kLargeProgram, "bad", false));
+  EXPECT_FALSE(device_->DownloadFirmwareList());
+  EXPECT_EQ(device_->NumFW, 0);
+  EXPECT_EQ(device_->ErrorString, "Programvaran bad.bin är skadad: kontrollsumman stämmer inte.");
+}
 
 TEST_F(SivrekFirmwareListTest, MissingImageEmptiesTheListWithAMessage) {
   Connect(SivrekUnit(1));
   Offer({"a.bin", "missing.bin"});
-  Serve("sivrek/a.bin", SivrekFirmware(200, "first"));
+  Serve("sivrek/a.bin", SivrekFirmware(kLargeProgram, "first"));
   EXPECT_FALSE(device_->DownloadFirmwareList());
   EXPECT_EQ(device_->NumFW, 0);
   EXPECT_FALSE(device_->FirmwareListUsed);
@@ -176,7 +195,7 @@ TEST_F(SivrekFirmwareListTest, NamesThatLeaveTheFolderAreNotFetched) {
 TEST_F(SivrekFirmwareListTest, ProtectedFolderNeedsTheCredentials) {
   Connect(SivrekUnit(1));
   Offer({"a.bin"});
-  Serve("sivrek/a.bin", SivrekFirmware(200, "first"));
+  Serve("sivrek/a.bin", SivrekFirmware(kLargeProgram, "first"));
   ASSERT_TRUE(device_->DownloadFirmwareList());
   // The first request was refused, the second carried the stored credentials.
   std::vector<int> statuses;
@@ -192,7 +211,7 @@ TEST_F(SivrekFirmwareListTest, ServiceFailureShowsTheListMessage) {
   plan.answer = web_loopback::sup::AnswerFault::NotJson;
   web_->SetPlan(plan);
   EXPECT_FALSE(device_->DownloadFirmwareList());
-  EXPECT_TRUE(MemoHas("Kunde inte ladda hem en lista på tillgängliga firmwares"));
+  EXPECT_TRUE(MemoHas("Kunde inte ladda hem en lista på tillgängliga programvaror"));
   EXPECT_EQ(device_->NumFW, 0);
 }
 
@@ -200,7 +219,7 @@ TEST_F(SivrekFirmwareListTest, NonTextElementIsAFailedList) {
   Connect(SivrekUnit(1));
   web_->SetFirmwareAnswers("[\"a.bin\", 5]", {});
   EXPECT_FALSE(device_->DownloadFirmwareList());
-  EXPECT_TRUE(MemoHas("Kunde inte ladda hem en lista på tillgängliga firmwares"));
+  EXPECT_TRUE(MemoHas("Kunde inte ladda hem en lista på tillgängliga programvaror"));
 }
 
 TEST_F(SivrekFirmwareListTest, WithoutRestOrHttpNothingHappens) {

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "input_file.h"
+
 namespace tools::unit_emulator {
 
 namespace {
@@ -149,12 +151,13 @@ bool EmulatedUnit::SaveEeprom(const std::string& file) const {
   return WriteFile(file, Eeprom());
 }
 
-bool EmulatedUnit::LoadFlash(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  if (image.size() > model_->Description().flash.size()) return false;
+bool EmulatedUnit::LoadFlash(const std::string& file, std::string* problem) {
+  std::vector<uint8_t> image;
+  std::string why;
+  if (!ReadInputFile(file, model_->Description().flash.size(), image, why)) {
+    if (problem != nullptr) *problem = why;
+    return false;
+  }
   model_->WriteFlash(0, image);
   return true;
 }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "input_file.h"
 #include "replay_command.h"
 #include "unit_emulator/emulated_unit.h"
 #include "unit_emulator/gps_receivers.h"
@@ -83,18 +84,6 @@ template <typename T>
 bool ParseNumber(const std::string& text, T& value, int base = 10) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   return error == std::errc() && end == text.data() + text.size();
-}
-
-bool ReadFile(const std::string& file, std::vector<uint8_t>& bytes) {
-  FILE* in = std::fopen(file.c_str(), "rb");
-  if (in == nullptr) return false;
-  bytes.clear();
-  uint8_t block[4096];
-  size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, in)) > 0)
-    bytes.insert(bytes.end(), block, block + n);
-  std::fclose(in);
-  return true;
 }
 
 void WaitForStop(const std::function<bool()>& present) {
@@ -196,6 +185,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o) {
   return true;
 }
 
+// One line for a file the emulator will not take.
+int Refuse(const char* option, const std::string& file, const std::string& problem) {
+  std::cerr << "tripbook-unit-emulator: " << option << ' ' << file << ": " << problem << '\n';
+  return 1;
+}
+
 int RunUnit(const Options& o) {
   ue::UnitDescription description = ue::DescribeUnit(*o.kind);
   if (ue::IsSivrekKind(*o.kind)) {
@@ -203,14 +198,21 @@ int RunUnit(const Options& o) {
     description = ue::DescribeSivrek(*o.kind, o.sivrek, version.first, version.second);
     description.stale_flags = o.stale_flags;
   }
-  if (!o.eeprom.empty() && !ReadFile(o.eeprom, description.eeprom)) {
-    std::cerr << "cannot read " << o.eeprom << '\n';
-    return 1;
+  if (!o.eeprom.empty()) {
+    // The whole EEPROM or nothing: a shorter image would leave the kind's defaults mixed in.
+    const std::size_t size = description.eeprom.size();
+    std::vector<uint8_t> image;
+    std::string problem;
+    if (ue::ReadInputFile(o.eeprom, size, image, problem) && image.size() != size) {
+      problem = std::to_string(image.size()) + " bytes, the EEPROM has " + std::to_string(size);
+    }
+    if (!problem.empty()) return Refuse("--eeprom", o.eeprom, problem);
+    description.eeprom = std::move(image);
   }
   ue::EmulatedUnit unit(std::move(description), o.link);
-  if (!o.flash.empty() && !unit.LoadFlash(o.flash)) {
-    std::cerr << "cannot load " << o.flash << " (missing, or larger than the flash)\n";
-    return 1;
+  std::string problem;
+  if (!o.flash.empty() && !unit.LoadFlash(o.flash, &problem)) {
+    return Refuse("--flash", o.flash, problem);
   }
   if (o.gps) {
     unit.Model().SetPassThroughPeer(

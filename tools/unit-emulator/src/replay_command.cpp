@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <system_error>
 
+#include "input_file.h"
 #include "unit_emulator/session_replay.h"
 #include "unit_emulator/session_trace.h"
 
@@ -13,15 +13,14 @@ namespace tools::unit_emulator {
 
 int RunReplay(const std::string& file, bool real_time, int quiet_limit_ms,
               const std::atomic<bool>& stop) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::cerr << "tripbook-unit-emulator: cannot read " << file << '\n';
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadInputFile(file, kLargestTrace, bytes, error)) {
+    std::cerr << "tripbook-unit-emulator: --replay " << file << ": " << error << '\n';
     return kReplayBadTrace;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string error;
-  std::optional<SessionTrace> trace = ParseSessionTrace(text.str(), error);
+  std::optional<SessionTrace> trace =
+      ParseSessionTrace(std::string(bytes.begin(), bytes.end()), error);
   if (!trace) {
     std::cerr << "tripbook-unit-emulator: " << file << ": " << error << '\n';
     return kReplayBadTrace;

@@ -39,7 +39,9 @@ class TNorcom {
   bool FindPortName();
   // Searches and opens at `baud`; true at once if already open. Sets AttachError.
   bool OpenPort(uint32_t baud);
-  // Opens the given device path (no search) in raw 8-N-1 mode at `baudrate`.
+  // Opens the given device path (no search) in raw 8-N-1 mode at `baudrate`, and claims it for
+  // as long as it stays open: an exclusive flock on the descriptor and TIOCEXCL on the line. A
+  // port another program has claimed fails like an open (AttachError -2, AttachErrno).
   bool DirectOpen(const std::string& Comport, uint32_t baudrate);
   // Sets input and output speed of the open descriptor, non-standard rates included.
   bool SetPortSpeed(uint32_t NewBaudrate);
@@ -75,6 +77,11 @@ class TNorcom {
   // Handles a vanished device: closes the descriptor, PortOpen := false, cache counters 0.
   // The buffers stay allocated.
   void DeviceGone();
+  // Whether the open port's device is still the one at the path it was opened from: the node
+  // there has the device number and inode of the node opened, and the line has not hung up. A
+  // unit replaced on the same path (a re-pointed link, a quick replug) is another device.
+  // False when not open.
+  bool StillAtOpenedPath() const;
   // Waits up to TimeoutMs for data and reads one block into RxCache; returns the byte count
   // (0 on time-out or failure).
   int32_t FillCache(int64_t TimeoutMs);
@@ -97,6 +104,9 @@ class TNorcom {
   uint32_t RX_Buffer_size = 0;
   uint32_t TX_Buffer_size = 0;
   int32_t AttachError = 0;
+  // errno of the open or claim behind AttachError -2: EBUSY (held with TIOCEXCL) or
+  // EWOULDBLOCK (claimed with flock) when another program holds the port; 0 otherwise.
+  int32_t AttachErrno = 0;
   uint32_t CurrentBaudrate = 0;
   timeouts_struct timeouts;
   int32_t handle = -1;
@@ -111,8 +121,13 @@ class TNorcom {
   void RequestLowLatency();
   void RestoreLatency();
   bool FLowLatencySet = false;
+  // TIOCEXCL is taken back before closing: a line that stays open elsewhere (a pseudo-terminal
+  // whose other side keeps it) would otherwise stay closed to every other user.
+  bool FExclusiveSet = false;
   bool FIdentityKnown = false;
   uint64_t FDeviceNumber = 0;
   uint64_t FInodeNumber = 0;
+  uint64_t FNodeDevice = 0;  // st_rdev: which device the node stands for
+  std::string FOpenedPath;
   TNorcomTrace* FTrace = nullptr;
 };

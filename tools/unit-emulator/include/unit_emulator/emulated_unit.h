@@ -45,8 +45,9 @@ class EmulatedUnit {
   // Whole memories to files; false when the file cannot be written.
   bool SaveFlash(const std::string& file) const;
   bool SaveEeprom(const std::string& file) const;
-  // Loads an image into flash from address 0; false when unreadable or larger than the flash.
-  bool LoadFlash(const std::string& file);
+  // Loads an image into flash from address 0; false when it is no regular file, unreadable or
+  // larger than the flash (nothing is read then), with why in `problem` when given.
+  bool LoadFlash(const std::string& file, std::string* problem = nullptr);
 
   // Pulls the plug now: the host's descriptor hangs up and the path disappears.
   void Unplug();

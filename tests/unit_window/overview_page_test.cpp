@@ -1,0 +1,307 @@
+// Översikt against emulated units and the loopback web server and REST service: the check that
+// runs as soon as a unit is connected, the lines it gives (and what assistive technology reads),
+// one line for a catalogue that cannot be had, "Uppdatera enheten" behind its one confirmation,
+// and "Avbryt" between the steps.
+#include "overview_page.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QStatusBar>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pages_fixture.h"
+#include "update_scenario.h"
+
+namespace unit_window_test {
+namespace {
+
+namespace us = update_scenario;
+
+const QString kPage = QStringLiteral("Översikt");
+const QString kUpdate = QStringLiteral("Uppdatera enheten");
+
+class OverviewPageTest : public PagesTest {
+ protected:
+  // Opens the window with the servers wired and the check on connection on, then plugs the unit
+  // and waits until it is connected and checked.
+  void OpenChecked(ue::UnitDescription description) {
+    unit_window::WindowOptions options;
+    options.check_updates_on_connect = true;
+    Open(std::move(options));
+    UseServers();
+    Plug(std::move(description));
+    ASSERT_TRUE(WaitChecked()) << TextOn(kPage, QStringLiteral("Uppdateringskontroll"));
+  }
+  bool WaitChecked(int seconds = 60) {
+    return WaitFor(
+        [this] {
+          return window_->HasUnit() && !window_->Runner().Busy() && Overview().LastCheck();
+        },
+        seconds);
+  }
+  unit_window::OverviewPage& Overview() const {
+    return *qobject_cast<unit_window::OverviewPage*>(Page(kPage));
+  }
+  void ServeSivrek(const ue::UnitDescription& unit) {
+    Serve("sivrek.txt", us::Catalogue(unit));
+    Serve("sivrek/db.zip", us::DatabaseArchive());
+    Serve("sivrek/fw.bin", us::SivrekFirmwareFile());
+    web_->SetFirmwareAnswers(R"(["fw.bin"])", {});
+  }
+  // A value of the page; a screen reader gets it as "Caption: value" (the caption alone while
+  // it is empty), from the accessibility layer that the AT-SPI bridge serves.
+  std::string Read(const QString& caption) const {
+    QLabel* label = On<QLabel>(kPage, caption);
+    if (label == nullptr) return "";
+    const QString expected =
+        label->text().isEmpty() ? caption : caption + QStringLiteral(": ") + label->text();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+    EXPECT_NE(accessible, nullptr) << caption.toStdString();
+    if (accessible != nullptr) {
+      EXPECT_EQ(accessible->text(QAccessible::Name), expected) << caption.toStdString();
+    }
+    return label->text().toStdString();
+  }
+  // The status line's messages from now on.
+  void RecordStatusLine() {
+    QObject::connect(window_->statusBar(), &QStatusBar::messageChanged, window_.get(),
+                     [this](const QString& message) { status_.push_back(message.toStdString()); });
+  }
+  std::vector<std::string> status_;
+};
+
+TEST_F(OverviewPageTest, IsTheFirstTab) {
+  Open();
+  const QTabWidget* tabs = Find<QTabWidget>(QStringLiteral("Sidor"));
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->tabText(0), kPage);
+  // Every action and every value is reached with the Tab key.
+  for (const QString& name :
+       {kUpdate, QStringLiteral("Sök uppdateringar"),
+        QStringLiteral("Meddela när en ny databas finns och fönstret är dolt"),
+        QStringLiteral("Databas"), QStringLiteral("Programvara"),
+        QStringLiteral("Uppdateringskontroll")}) {
+    const QWidget* widget = On(kPage, name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE((widget->focusPolicy() & Qt::TabFocus) != 0) << name.toStdString();
+  }
+}
+
+TEST_F(OverviewPageTest, SivrekWithBothNewerIsUpdatedAndThenBothCurrent) {
+  const ue::UnitDescription unit = us::SivrekUnit();
+  ServeSivrek(unit);
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(unit));
+  EXPECT_EQ(Read(QStringLiteral("Namn")), "Sivrek");
+  EXPECT_EQ(Read(QStringLiteral("Programvaruversion")).rfind("1.9", 0), 0U);
+  EXPECT_FALSE(Read(QStringLiteral("Minne")).empty());
+  EXPECT_EQ(Read(QStringLiteral("Databas")), "Ny databas finns: Sverige, daterad 2025-01-15");
+  EXPECT_EQ(Read(QStringLiteral("Installerad databas")), "okänd");
+  EXPECT_EQ(Read(QStringLiteral("Programvara")), "Ny programvara finns: Sivrek 2.4");
+  EXPECT_EQ(Read(QStringLiteral("Uppdateringskontroll")), "");
+  EXPECT_TRUE(EnabledOn(kPage, kUpdate));
+
+  // Declined: nothing reaches the unit.
+  AnswerConfirmations(false);
+  const std::vector<uint8_t> flash = unit_->Model().Flash();
+  On<QAbstractButton>(kPage, kUpdate)->click();
+  EXPECT_FALSE(window_->Runner().Busy());
+  ASSERT_EQ(questions_.size(), 1U);
+  const std::string& question = questions_[0];
+  for (const char* part : {"1. Säkerhetskopia av enhetens minnen", "2. Databas: Sverige",
+                           "3. Programvara: Sivrek 2.4", "Enheten måste vara inkopplad"}) {
+    EXPECT_NE(question.find(part), std::string::npos) << part << " in " << question;
+  }
+  EXPECT_EQ(unit_->Model().Flash(), flash);
+
+  AnswerConfirmations(true);
+  us::ComeBackWithNewFirmware(unit_->Model());
+  RecordProgress();
+  RecordStatusLine();
+  On<QAbstractButton>(kPage, kUpdate)->click();
+  EXPECT_TRUE(window_->Runner().Busy());
+  // The update, the panel's identification after it and the check of what the unit now holds.
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return !window_->Runner().Busy() && Overview().LastCheck() &&
+               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
+      },
+      240));
+  EXPECT_EQ(Read(QStringLiteral("Uppdatering")), "Enheten är uppdaterad.");
+  EXPECT_EQ(unit_->Model().Restarts(), 2U);
+  const std::vector<uint8_t> image = database_scenario::DatabaseImage();
+  const std::vector<uint8_t> now = unit_->Model().Flash();
+  EXPECT_TRUE(std::equal(image.begin() + database_scenario::kCamStart,
+                         image.begin() + database_scenario::kCamEnd,
+                         now.begin() + database_scenario::kCamStart));
+  EXPECT_EQ(Read(QStringLiteral("Databas")), "Databasen är aktuell");
+  EXPECT_EQ(Read(QStringLiteral("Programvara")), "Programvaran är aktuell");
+  EXPECT_EQ(Read(QStringLiteral("Programvaruversion")).rfind("2.4", 0), 0U);
+  EXPECT_FALSE(EnabledOn(kPage, kUpdate));
+  // One bar over all steps: it never went back, and ended full.
+  ASSERT_FALSE(progress_.empty());
+  for (std::size_t i = 1; i < progress_.size(); ++i) {
+    if (progress_[i].second == progress_[i - 1].second) {
+      EXPECT_GE(progress_[i].first, progress_[i - 1].first)
+          << i << " of " << progress_.size() << ", maximum " << progress_[i].second;
+    }
+  }
+  // The bar over the whole update (1000 steps) ended full.
+  const auto last_of_update =
+      std::find_if(progress_.rbegin(), progress_.rend(),
+                   [](const std::pair<double, double>& p) { return p.second == 1000; });
+  ASSERT_NE(last_of_update, progress_.rend());
+  EXPECT_EQ(last_of_update->first, 1000);
+  EXPECT_EQ(status_.front(), "Koppla inte ur enheten");
+  EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(), "");
+  unit_->Model().SetHeardHandler(nullptr);
+}
+
+TEST_F(OverviewPageTest, UpToDateUnitLeavesTheButtonDisabled) {
+  const ue::UnitDescription unit = us::UpToDateSivrekUnit();
+  ServeSivrek(unit);
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(unit));
+  EXPECT_EQ(Read(QStringLiteral("Databas")), "Databasen är aktuell");
+  EXPECT_EQ(Read(QStringLiteral("Installerad databas")), "installerad 2026-06-01 (enligt enheten)");
+  EXPECT_EQ(Read(QStringLiteral("Programvara")), "Programvaran är aktuell");
+  EXPECT_FALSE(EnabledOn(kPage, kUpdate));
+  EXPECT_TRUE(EnabledOn(kPage, QStringLiteral("Sök uppdateringar")));
+}
+
+TEST_F(OverviewPageTest, PathvaneUnitGetsItsFirmwareLine) {
+  Serve("quillon/Pathvane.zip", us::PathvaneArchive());
+  Serve("quillon/fw.txt", us::kPathvaneCatalogue);
+  Serve("quillon/general.hex", firmware_test::PathvaneFirmware(0x41));
+  Serve("quillon/old.hex", firmware_test::PathvaneFirmware(0x41, 5));
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(us::PathvaneUnit()));
+  EXPECT_EQ(Read(QStringLiteral("Namn")), "Pathvane");
+  EXPECT_EQ(Read(QStringLiteral("Programvara")), "Ny programvara finns: Pathvane Firmware 3.1");
+  EXPECT_EQ(Read(QStringLiteral("Databas")).rfind("Ny databas finns: Pathvane databas daterad", 0),
+            0U);
+  EXPECT_TRUE(EnabledOn(kPage, kUpdate));
+}
+
+TEST_F(OverviewPageTest, OlderFtdiModelIsChecked) {
+  Serve("quillon/Pathvane.zip", us::PathvaneArchive());
+  Serve("quillon/fw.txt", "1,2,0,0,same.hex\n");
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600)));
+  EXPECT_EQ(Read(QStringLiteral("Programvara")), "Programvaran är aktuell");
+  EXPECT_EQ(Read(QStringLiteral("Modell")), "Pathvane, modell 2");
+  EXPECT_EQ(Read(QStringLiteral("Uppdateringskontroll")), "");
+}
+
+struct ProblemCase {
+  const char* name;
+  bool refuse;       // the web server wants credentials this build does not have (401)
+  bool gone;         // nothing answers at the web server's address
+  std::string text;  // the catalogue instead of the good one, when not empty
+  std::string line;  // the start of the page's one line
+};
+
+class OverviewProblemTest : public OverviewPageTest,
+                            public ::testing::WithParamInterface<ProblemCase> {};
+
+TEST_P(OverviewProblemTest, OneLineTheRestShownNothingWritten) {
+  const ProblemCase& c = GetParam();
+  const ue::UnitDescription unit = us::SivrekUnit();
+  ServeSivrek(unit);
+  if (!c.text.empty()) Serve("sivrek.txt", c.text);
+  if (c.refuse) web_->ProtectArea({web_loopback::kRoot, "someone", "else"});
+  unit_window::WindowOptions options;
+  options.check_updates_on_connect = true;
+  Open(std::move(options));
+  UseServers();
+  // A port where nothing listens: the server is gone.
+  if (c.gone)
+    window_->Unit().WebServer =
+        "https://" + std::string(build_settings::kServiceDomain) + ":1/files/";
+  AnswerConfirmations(true);
+  Plug(unit);
+  ASSERT_TRUE(WaitChecked());
+  const std::string line = Read(QStringLiteral("Uppdateringskontroll"));
+  EXPECT_EQ(line.rfind(c.line, 0), 0U) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 0) << line;
+  EXPECT_EQ(Read(QStringLiteral("Namn")), "Sivrek");
+  EXPECT_FALSE(Read(QStringLiteral("Programvaruversion")).empty());
+  EXPECT_TRUE(questions_.empty());  // no dialog to click away
+  EXPECT_FALSE(EnabledOn(kPage, kUpdate));
+  EXPECT_EQ(unit_->Model().Restarts(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogues, OverviewProblemTest,
+    ::testing::Values(
+        ProblemCase{"Refused", true, false, "",
+                    "Kunde inte söka uppdateringar: sivrek.txt gick inte att hämta: HTTP 401"},
+        ProblemCase{"Damaged", false, false, "MIN_VER 1\r\nDB x\r\n",
+                    "Kunde inte söka uppdateringar: sivrek.txt saknar sina poster"},
+        ProblemCase{"Gone", false, true, "",
+                    "Kunde inte söka uppdateringar: sivrek.txt gick inte att hämta: "}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(OverviewPageTest, AvbrytBetweenTheStepsWritesNothingMore) {
+  const ue::UnitDescription unit = us::SivrekUnit();
+  ServeSivrek(unit);
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(unit));
+  const std::vector<uint8_t> flash = unit_->Model().Flash();
+  const std::vector<uint8_t> eeprom = unit_->Model().Eeprom();
+  AnswerConfirmations(true);
+  // The backup is taken; "Avbryt" as the database step reads the unit's flash index, before it
+  // writes anything.
+  QAbstractButton* cancel = Find<QAbstractButton>(QStringLiteral("Avbryt"));
+  std::atomic<bool>* cancelled = &window_->Unit().Cancelled;
+  unit_->Model().SetHeardHandler([cancelled](const ue::HeardCommand& command) {
+    if (command.letter == 'e' && command.address == 0 && command.length == 162) *cancelled = true;
+  });
+  On<QAbstractButton>(kPage, kUpdate)->click();
+  EXPECT_TRUE(cancel->isEnabled());
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return !window_->Runner().Busy() &&
+               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
+      },
+      120));
+  EXPECT_EQ(Read(QStringLiteral("Uppdatering")),
+            "Uppdateringen avbröts före steget databas; inget av det skrevs till enheten.");
+  EXPECT_EQ(unit_->Model().Flash(), flash);
+  EXPECT_EQ(unit_->Model().Eeprom(), eeprom);
+  EXPECT_EQ(unit_->Model().Restarts(), 0U);
+  unit_->Model().SetHeardHandler(nullptr);
+}
+
+// The unit pulled a few pages into the firmware: the page says the firmware step failed and that
+// the database, installed before it, is in; the window notices the unit is gone.
+TEST_F(OverviewPageTest, UnitPulledDuringTheFirmwareSaysWhatItHolds) {
+  const ue::UnitDescription unit = us::SivrekUnit();
+  ServeSivrek(unit);
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(unit));
+  AnswerConfirmations(true);
+  ue::UnitModel& model = unit_->Model();
+  model.SetHeardHandler([&model, starts = 0](const ue::HeardCommand& command) mutable {
+    // The database is programmed from address 0, then the firmware.
+    if (command.letter == 'd' && command.address == 0 && ++starts == 2) {
+      model.Inject(ue::Fault::Unplug().On('d').After(4));
+    }
+  });
+  RecordStatusLine();
+  On<QAbstractButton>(kPage, kUpdate)->click();
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return !window_->Runner().Busy() &&
+               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
+      },
+      120));
+  const std::string result = Read(QStringLiteral("Uppdatering"));
+  EXPECT_EQ(result.rfind("Programvaran kunde inte installeras.", 0), 0U) << result;
+  EXPECT_NE(result.find("Enhetens flashminne kan vara delvis överskrivet"), std::string::npos)
+      << result;
+  EXPECT_NE(result.find("Den nya databasen är installerad."), std::string::npos) << result;
+  EXPECT_TRUE(WaitFor([this] { return !window_->HasUnit(); }, 30));
+  EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(), "");
+  EXPECT_EQ(Read(QStringLiteral("Databas")), "");  // the page no longer speaks of a unit
+  model.SetHeardHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace unit_window_test
