@@ -119,9 +119,12 @@ class SessionReplay::Player {
         // recorded: a pseudo-terminal drops what the other side has not read yet.
         if (flushes_ > 0 && NextIsFlush()) {
           // The master reads a flush notice before the data queued ahead of it: what is still
-          // there was not discarded, so it is taken in before the write is given up.
+          // there was not discarded, so it is taken in before the write is given up. One flush
+          // of both directions can reach the master as two notices (input, then output), so
+          // everything the master holds now is read, not only the next packet.
           const size_t had = host_.size();
-          Pump(0);
+          while (Pump(0)) {
+          }
           if (host_.size() > had) return std::nullopt;
           Advance(e);
           return std::nullopt;
@@ -306,15 +309,18 @@ class SessionReplay::Player {
     return {ReplayOutcome::kHostQuiet, what};
   }
 
-  // Takes in what the host sent: data, and notices of its input flushes (packet mode).
-  void Pump(int timeout_ms) {
+  // Takes in what the host sent: data, and notices of its input flushes (packet mode). True when
+  // a packet was read.
+  bool Pump(int timeout_ms) {
     pollfd fds{fd_, POLLIN, 0};
     const int ready = poll(&fds, 1, timeout_ms);
-    if (ready < 0) return;
+    if (ready < 0) return false;
+    bool took = false;
     const bool hung_up = (fds.revents & POLLHUP) != 0;
     if ((fds.revents & POLLIN) != 0) {
       const ssize_t n = read(fd_, block_.data(), block_.size());
       if (n > 0) {
+        took = true;
         const uint8_t status = block_[0];
         if (status == TIOCPKT_DATA) {
           host_.insert(host_.end(), block_.begin() + 1, block_.begin() + n);
@@ -330,6 +336,7 @@ class SessionReplay::Player {
     if (hung_up && (fds.revents & POLLIN) == 0 && timeout_ms > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeout_ms, kHangUpPollMs)));
     }
+    return took;
   }
 
   const std::vector<TraceEvent>& events_;
