@@ -172,6 +172,9 @@ UnitWindow::~UnitWindow() {
   watch_.stop();
   runner_->Finish();
   for (UnitPage* page : pages_) page->SetBusy(true);
+  // What the pages queued for themselves (Översikt's check, say) reads the device object, which
+  // goes next: it is dropped, not delivered by the posted events below.
+  for (UnitPage* page : pages_) QCoreApplication::removePostedEvents(page);
   // Disconnects while the port search is still installed and the hooks still exist.
   unit_.reset();
   QCoreApplication::sendPostedEvents();
