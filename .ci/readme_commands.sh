@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# CI: the README's other commands, after scripts/test.sh (which leaves the dev and fuzz builds):
-# the release build and the Debian package as the Install section makes them, the benchmarks with
-# their smallest settings, the screenshot, the fault-injection tests, a short named fuzz run, the
-# emulator by hand, a session of the command-line host against the emulator and the loopback
-# support service, and scripts/run.sh on a virtual display.
+# CI: the other commands the README, docs/development.md and docs/performance.md show, after
+# scripts/test.sh (which leaves the dev and fuzz builds): the release build and the Debian
+# package as the README's Install section makes them, the benchmarks with their smallest
+# settings, the screenshots, the fault-injection tests, a short named fuzz run, the emulator by
+# hand, a session of the command-line host against the emulator and the loopback support
+# service, the session traces, scripts/run.sh and scripts/run.sh unit on a virtual display, and
+# a short soak of the suite under load.
 # CI treats warnings as errors also in the release build; a user's release build does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -150,7 +152,7 @@ fuzz_named() {
   build/fuzz/tests/fuzz/fuzz_flash_check "$seed"
 }
 
-# "The support service on loopback" as the README starts it, on a free port (8443, the build's
+# "The support service on loopback" as docs/development.md starts it, on a free port (8443, the build's
 # REST port, may be another checkout's demo service). Leaves the service in $service and its
 # port in $service_port.
 start_support_service() {
@@ -163,7 +165,7 @@ start_support_service() {
   grep -qx "trust root: $ci/demo-pki/root.pem" "$ci/service.log"
 }
 
-# The "session against the emulator" of the README, checked line by line, the firmware check
+# The "session against the emulator" of docs/development.md, checked line by line, the firmware check
 # against the loopback support service included.
 cli_session() {
   cmake --build --preset dev --target tripbook-unit unit-emulator unit-sample-images
@@ -275,7 +277,7 @@ session_traces() {
   return "$status"
 }
 
-# The test selections the README names: scripts/test.sh has run them with the whole suite; here
+# The test selections the documents name: scripts/test.sh has run them with the whole suite; here
 # each must still select tests.
 test_selections() {
   local selection count
@@ -340,6 +342,63 @@ run_script() {
   return "$status"
 }
 
+# scripts/run.sh unit: on a virtual display the window must come up and open the emulated unit
+# (the pseudo-terminal behind the demo's device path is among its open files) with the web
+# server answering over TLS; then the script is told to stop (SIGTERM) and must take the window,
+# the emulated unit and the servers down with it.
+run_unit_script() {
+  local log="$ci/run-unit.log"
+  setsid xvfb-run -a scripts/run.sh unit >"$log" 2>&1 &
+  local session=$!
+  local status=0 device="" pts="" window="" opened=0
+  for _ in $(seq 900); do
+    device=$(sed -n 's/^Emulated unit on \([^;]*\);.*/\1/p' "$log")
+    [ -n "$device" ] && break
+    kill -0 "$session" 2>/dev/null || break
+    sleep 1
+  done
+  if [ -n "$device" ]; then
+    pts=$(readlink -f "$device")
+    for _ in $(seq 60); do
+      window=$(ps -s "$session" -o pid=,comm= | awk '$2 == "TripbookUnit" { print $1 }')
+      if [ -n "$window" ] && [ -n "$(find "/proc/$window/fd" -lname "$pts" 2>/dev/null)" ]; then
+        opened=1
+        break
+      fi
+      sleep 1
+    done
+    local web_server
+    web_server=$(sed -n 's/^Emulated unit on [^;]*; web server \([^,]*\),.*/\1/p' "$log")
+    # The catalogue lies in the open part of the web root.
+    curl -sf -o "$ci/run-unit-sivrek.txt" --cacert build/demo/unit-pki/root.pem \
+      "${web_server}sivrek.txt" || { echo "the demo web server does not answer over TLS" >&2; status=1; }
+  fi
+  if ((!opened)); then
+    echo "scripts/run.sh unit did not bring the window up on the emulated unit" >&2
+    status=1
+  fi
+  local script
+  script=$(ps -s "$session" -o pid=,args= | awk '$3 == "scripts/run.sh" && $4 == "unit" { print $1 }')
+  if [ -n "$script" ]; then
+    kill -TERM "$script"
+    for _ in $(seq 30); do
+      kill -0 "$session" 2>/dev/null || break
+      sleep 1
+    done
+    if ps -s "$session" -o comm= | grep -qx -e TripbookUnit -e tbf-unit-demo; then
+      echo "the window or the emulated unit outlived scripts/run.sh unit" >&2
+      status=1
+    fi
+  else
+    echo "scripts/run.sh unit is not running" >&2
+    status=1
+  fi
+  kill -- -"$session" 2>/dev/null || true
+  wait "$session" 2>/dev/null || true
+  ((status == 0)) || cat "$log" >&2
+  return "$status"
+}
+
 stage "install section" install_section
 stage "benchmarks, smallest" benchmarks
 stage "screenshot" screenshot
@@ -351,3 +410,6 @@ stage "session traces" session_traces
 stage "vault encoder" vault_encode
 stage "test selections" test_selections
 stage "scripts/run.sh" run_script
+stage "scripts/run.sh unit" run_unit_script
+# Twice, as docs/development.md says: the labels that use ptys, units and servers under load.
+stage "soak, short" scripts/soak-tests.sh --runs 2

@@ -113,7 +113,7 @@ bool Run(const Kind& kind, const Link& link, const Options& o,
     const bool low_latency = link.settings.kind == ue::LinkKind::kFtdi &&
                              link.settings.latency_timer == std::chrono::milliseconds(1);
     auto transfer = [&](const char* what, auto&& action, std::optional<double>& low_bound) {
-      const size_t heard_before = unit.Heard().size();
+      const uint64_t heard_before = unit.Model().HeardTotal();
       const auto start = Clock::now();
       const bool done = action();
       const double took = Seconds(start);
@@ -122,7 +122,7 @@ bool Run(const Kind& kind, const Link& link, const Options& o,
         ok = false;
         return;
       }
-      const std::vector<Exchange> exchanges = ExchangesOf(unit.Heard(), heard_before);
+      const std::vector<Exchange> exchanges = ExchangesOf(unit.Model().HeardSince(heard_before));
       const double bound = BoundSeconds(link.settings, exchanges);
       if (low_latency) low_bound = bound;
       const double ratio = took / bound;

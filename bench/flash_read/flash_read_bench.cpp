@@ -59,15 +59,13 @@ FlashRead ReadWholeFlash(ue::UnitKind kind, const std::vector<uint8_t>& image) {
     TPathvaneSivrek device;
     if (device.Connect(true, true, false, true) && device.flashsize == image.size()) {
       std::vector<uint8_t> read(image.size());
-      const size_t heard_before = unit.Heard().size();
+      const uint64_t heard_before = unit.Model().HeardTotal();
       const auto start = std::chrono::steady_clock::now();
       const bool ok = device.ReadFlash(0, device.flashsize, read.data());
       const double elapsed =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (ok && read == image) result.seconds = elapsed;
-      const std::vector<ue::HeardCommand> heard = unit.Heard();
-      result.exchanges =
-          ExchangesOf({heard.begin() + static_cast<std::ptrdiff_t>(heard_before), heard.end()});
+      result.exchanges = ExchangesOf(unit.Model().HeardSince(heard_before));
     } else {
       std::fprintf(stderr, "connect failed: %s\n", device.ErrorString.c_str());
     }

@@ -25,10 +25,10 @@ struct Exchange {
   uint32_t rate = 0;
 };
 
-inline std::vector<Exchange> ExchangesOf(const std::vector<ue::HeardCommand>& heard, size_t from) {
+// The exchanges of the commands one operation made (UnitModel::HeardSince).
+inline std::vector<Exchange> ExchangesOf(const std::vector<ue::HeardCommand>& heard) {
   std::vector<Exchange> exchanges;
-  for (size_t i = from; i < heard.size(); ++i) {
-    const ue::HeardCommand& c = heard[i];
+  for (const ue::HeardCommand& c : heard) {
     Exchange e{0, 0, 0, false, c.line_rate};
     switch (c.letter) {
       case 'e':

@@ -59,7 +59,7 @@ bool Run(const Kind& kind, const Link& link, const std::string& store) {
     host::UnitWriteRequest request;
     request.operation = "benchmark";
     request.scope = host::DatabaseInstallScope(device);
-    const size_t heard_before = unit.Heard().size();
+    const uint64_t heard_before = unit.Model().HeardTotal();
     const auto start = Clock::now();
     const host::UnitWriteResult result =
         host::RunUnitWrite(store, device, request, [] { return true; });
@@ -70,7 +70,7 @@ bool Run(const Kind& kind, const Link& link, const std::string& store) {
       ok = false;
     } else {
       const std::vector<bench_support::Exchange> exchanges =
-          bench_support::ExchangesOf(unit.Heard(), heard_before);
+          bench_support::ExchangesOf(unit.Model().HeardSince(heard_before));
       const double bound = bench_support::BoundSeconds(link.settings, exchanges);
       std::printf(
           "%-26s %-26s flash %8u + EEPROM %4u bytes, read %s: %8.3f s, bound %8.3f s "

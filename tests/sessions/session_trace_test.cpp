@@ -7,17 +7,22 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "device/link/norcom.h"
 #include "session_replay.h"
 #include "test_files.h"
 #include "unit_emulator/emulated_unit.h"
 #include "unit_emulator/fault.h"
+#include "unit_emulator/session_replay.h"
 
 namespace sessions_test {
 namespace {
@@ -321,6 +326,91 @@ TEST(TraceRecording, KilledHostLeavesWholeLinesUpToTheCut) {
   EXPECT_EQ(trace.events.front().kind, ue::TraceEventKind::kOpen);
   EXPECT_NE(trace.events.back().kind, ue::TraceEventKind::kClose);
 }
+
+}  // namespace
+}  // namespace sessions_test
+
+namespace sessions_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A host that gave up waiting for the answer to "&A" (it came after its read allowance), cleared
+// its line and sent its next command: the same "&A" again, or another one.
+struct RepeatCase {
+  const char* name;
+  std::string second_command;
+  ue::ReplayOutcome outcome;
+  std::string message;  // a part of the replay's line
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AskedAgainTest : public ::testing::TestWithParam<RepeatCase> {};
+
+bool Send(TNorcom& port, const std::string& text) {
+  std::copy(text.begin(), text.end(), port.TX_Buffer.begin());
+  return port.Write(static_cast<uint32_t>(text.size()));
+}
+
+std::string Answer(TNorcom& port, uint32_t count) {
+  const uint32_t got = port.Read(count);
+  return {port.RX_Buffer.begin(), port.RX_Buffer.begin() + got};
+}
+
+TEST_P(AskedAgainTest, TheLastCommandAskedAgainAfterAClearIsAnsweredAgain) {
+  const RepeatCase& c = GetParam();
+  std::string error;
+  std::optional<ue::SessionTrace> trace = ue::ParseSessionTrace(
+      "# tripbook-session-trace 1\n"
+      "10 open cdc 9600 /dev/ttyACM0\n"
+      "20 clear\n"
+      "30 write 26410D0A\n"
+      "40 read 30300D0A\n"
+      "50 clear\n"
+      "60 write 26420D0A\n"
+      "70 read 31320D0A\n"
+      "80 close\n",
+      error);
+  ASSERT_TRUE(trace.has_value()) << error;
+  ue::SessionReplay replay(std::move(*trace), {});
+  std::atomic<bool> stop{false};
+  ue::ReplayResult result;
+  std::thread player([&] { result = replay.Run(stop); });
+
+  TNorcom port;
+  ASSERT_TRUE(port.DirectOpen(replay.SlavePath(), 9600));
+  port.ClearBuffers();
+  ASSERT_TRUE(Send(port, "&A\r\n"));
+  // The answer arrives, but the host has stopped waiting for it: it clears and asks anew.
+  for (int i = 0; i < 1000 && port.RxQue() < 4; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(port.RxQue(), 4u);
+  port.ClearBuffers();
+  ASSERT_TRUE(Send(port, c.second_command));
+  if (c.outcome == ue::ReplayOutcome::kCompleted) {
+    EXPECT_EQ(Answer(port, 4), "00\r\n");
+    port.ClearBuffers();
+    ASSERT_TRUE(Send(port, "&B\r\n"));
+    EXPECT_EQ(Answer(port, 4), "12\r\n");
+  }
+  port.ClosePort();
+  player.join();
+  EXPECT_EQ(result.outcome, c.outcome) << result.message;
+  EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, AskedAgainTest,
+    ::testing::Values(RepeatCase{"SameCommand", "&A\r\n", ue::ReplayOutcome::kCompleted,
+                                 "the host asked again 1 time for an answer that came late"},
+                      RepeatCase{"OtherCommand", "&C\r\n", ue::ReplayOutcome::kDifference,
+                                 "event 6 (line 7, write): offset 1: expected 0x42, the host sent "
+                                 "0x43"}),
+    [](const ::testing::TestParamInfo<RepeatCase>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace sessions_test

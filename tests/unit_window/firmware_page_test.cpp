@@ -2,6 +2,8 @@
 // service: the service's judgement, the list offered, and the installation behind its
 // confirmation, during which the unit restarts and is connected again; "Avbryt" while the
 // firmware is transferred.
+#include "firmware_page.h"
+
 #include <QAbstractButton>
 #include <QListWidget>
 #include <QMessageBox>
@@ -191,6 +193,21 @@ TEST_F(FirmwarePageTest, PathvaneInstallRestartsTheUnitAndRestoresItsFlash) {
 // overwrote is written back, and the unit keeps working with its old firmware.
 // "Avbryt" while an image comes from a server that would take a minute for it: the download
 // stops soon, no list is offered and the unit was not written to.
+// The unit's restart is reported to the window after the installation's operation has ended; a
+// window closed before that report is handled (a test's end, a user quick to close) must not act
+// on the unit it has already let go.
+TEST_F(FirmwarePageTest, ClosingTheWindowBeforeTheRestartIsHandledLeavesTheUnitAlone) {
+  OpenOn(firmware_test::SivrekUnit(1));
+  auto* page = window_->findChild<unit_window::FirmwarePage*>(kPage);
+  ASSERT_NE(page, nullptr);
+  emit page->UnitRestarted();
+  window_.reset();
+  // The window's last word to the unit was its goodbye (b); nothing was asked after it.
+  const std::string letters = Letters();
+  ASSERT_FALSE(letters.empty());
+  EXPECT_EQ(letters.back(), 'b') << letters;
+}
+
 TEST_F(FirmwarePageTest, AvbrytDuringTheDownloadEndsItSoon) {
   OpenWithServers(firmware_test::SivrekUnit(1));
   ASSERT_TRUE(ShowPage(kPage));

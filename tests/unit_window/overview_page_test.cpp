@@ -310,6 +310,20 @@ TEST_F(OverviewPageTest, UpToDateUnitLeavesTheButtonDisabled) {
   EXPECT_TRUE(EnabledOn(kPage, QStringLiteral("Sök uppdateringar")));
 }
 
+// The check is queued when the unit changes; a window closed before it runs releases the device
+// object first, and the queued check must not read it (it once freed memory twice).
+TEST_F(OverviewPageTest, ClosingTheWindowWithACheckQueuedLeavesTheUnitAlone) {
+  const ue::UnitDescription unit = us::UpToDateSivrekUnit();
+  ServeSivrek(unit);
+  ASSERT_NO_FATAL_FAILURE(OpenChecked(unit));
+  Overview().UnitChanged();
+  window_.reset();
+  // The window's last word to the unit was its goodbye (b); the check asked nothing after it.
+  const std::string letters = Letters();
+  ASSERT_FALSE(letters.empty());
+  EXPECT_EQ(letters.back(), 'b') << letters;
+}
+
 TEST_F(OverviewPageTest, PathvaneUnitGetsItsFirmwareLine) {
   Serve("quillon/Pathvane.zip", us::PathvaneArchive());
   Serve("quillon/fw.txt", us::kPathvaneCatalogue);

@@ -181,6 +181,9 @@ UnitWindow::~UnitWindow() {
   watch_.stop();
   runner_->Finish();
   for (UnitPage* page : pages_) page->SetBusy(true);
+  // What the pages queued for themselves (Översikt's check, say) reads the device object, which
+  // goes next: it is dropped, not delivered by the posted events below.
+  for (UnitPage* page : pages_) QCoreApplication::removePostedEvents(page);
   // Disconnects while the port search is still installed and the hooks still exist.
   unit_.reset();
   QCoreApplication::sendPostedEvents();
@@ -271,7 +274,7 @@ void UnitWindow::Reidentify() {
   TPathvaneSivrek& unit = *unit_;
   runner_->Run([&unit, serial] { *serial = unit.GetSerial(); },
                [this, serial] {
-                 if (!connected_) return;
+                 if (closing_ || !connected_) return;
                  // The pages keep what they show (the installation's result among it).
                  panel_->ShowUnit(*unit_, *serial, false);
                  recording_->UnitIdentified();

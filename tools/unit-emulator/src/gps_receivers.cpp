@@ -160,7 +160,7 @@ std::vector<uint8_t> GpsReceiver::HearSentence(const std::string& line, uint32_t
   if (star != std::string::npos && line.size() >= star + 3) {
     heard.checksum_ok = Hex2(NmeaChecksum(heard.text.substr(1))) == line.substr(star + 1, 2);
   }
-  heard_.push_back(heard);
+  heard_.Add(heard);
   if (!heard.checksum_ok) return {};
   const std::vector<std::string> fields = Fields(heard.text.substr(1));
   const std::string& name = fields[0];
@@ -317,7 +317,7 @@ uint32_t GpsReceiver::UpdateMs() const {
 
 std::vector<HeardSentence> GpsReceiver::Heard() const {
   std::lock_guard lock(mutex_);
-  return heard_;
+  return heard_.Entries();
 }
 
 size_t GpsReceiver::SentencesSent() const {

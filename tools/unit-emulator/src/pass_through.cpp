@@ -13,12 +13,12 @@ constexpr std::chrono::milliseconds kLostHandoverQuiet{20};
 void UnitModel::OnHostFlushed(UnitLink& /*link*/) {
   std::lock_guard lock(mutex_);
   if (!IsSivrekKind(description_.kind) || pass_through_ || unplugged_ || !pending_.empty() ||
-      heard_commands_.empty()) {
+      heard_commands_.Empty()) {
     return;
   }
   // The host follows b, after asking for a divisor with k or q, at once with a speed change that
   // flushes. When the line then stays quiet, b was written and lost in that flush.
-  const char last = heard_commands_.back().letter;
+  const char last = heard_commands_.Back().letter;
   if (last == 'k' || last == 'q') {
     lost_handover_at_ = std::chrono::steady_clock::now() + kLostHandoverQuiet;
   }
@@ -34,7 +34,7 @@ void UnitModel::OnIdle(UnitLink& link) {
       lost_handover_at_.reset();
       const std::optional<LineSettings> line = link.Line();
       handover = HeardCommand{'b', 0, 0, line ? line->rate : 0};
-      heard_commands_.push_back(*handover);
+      heard_commands_.Add(*handover);
       heard_handler = heard_handler_;
       pass_through_ = true;
     }

@@ -98,7 +98,7 @@ void UnitModel::RunPathvane(char letter, std::span<const uint8_t> args, uint32_t
     default:
       break;
   }
-  heard_commands_.push_back(heard);
+  heard_commands_.Add(heard);
   const ActiveFaults active = TakeFaults(letter, address);
 
   std::optional<std::vector<uint8_t>> answer;

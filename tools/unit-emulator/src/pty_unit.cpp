@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "firmware_thread.h"
 #include "line_speed.h"
 
 namespace tools::unit_emulator {
@@ -128,12 +129,12 @@ std::optional<LineSettings> PtyUnit::Line() const {
 
 std::vector<uint8_t> PtyUnit::Received() const {
   std::lock_guard lock(mutex_);
-  return received_;
+  return received_.Entries();
 }
 
 bool PtyUnit::WaitForReceived(size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
+  return changed_.wait_for(lock, timeout, [&] { return received_.Total() >= count; });
 }
 
 bool PtyUnit::WaitUntilSent(std::chrono::milliseconds timeout) const {
@@ -177,6 +178,7 @@ void PtyUnit::CloseMaster() {
 }
 
 void PtyUnit::Run() {
+  RunAheadOfOtherWork();
   std::vector<uint8_t> block(kReadBlock);
   const bool watches_line = behaviour_ && behaviour_->WatchesLine();
   std::optional<LineSettings> last_line;
@@ -245,7 +247,7 @@ void PtyUnit::Run() {
         bool carried = false;
         {
           std::lock_guard lock(mutex_);
-          received_.insert(received_.end(), heard.begin(), heard.end());
+          received_.Add(heard.begin(), heard.end());
           changed_.notify_all();
           if (link_model_) {
             const std::optional<LineSettings> line = ReadSlaveLineSettings(master_fd_);

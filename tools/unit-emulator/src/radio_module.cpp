@@ -32,7 +32,7 @@ void RadioModule::OnReceived(std::span<const uint8_t> bytes, UnitLink& link) {
       continue;
     }
     if (line_.empty()) continue;
-    heard_.push_back(line_);
+    heard_.Add(line_);
     if (echo_) Append(out, line_);
     const auto answer = answers_.find(line_);
     if (answer == answers_.end()) {
@@ -58,7 +58,7 @@ void RadioModule::Silence(bool on) {
 
 std::vector<std::string> RadioModule::HeardLines() const {
   std::lock_guard lock(mutex_);
-  return heard_;
+  return heard_.Entries();
 }
 
 }  // namespace tools::unit_emulator

@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "firmware_thread.h"
 #include "line_speed.h"
 
 namespace tools::unit_emulator {
@@ -69,7 +70,14 @@ class SessionReplay::Player {
         return {ReplayOutcome::kDifference, "after the last event the host sent " +
                                                 ByteText(host_.front()) + ", the trace nothing"};
       }
-      if (!host_open_ && seen_host_) return {ReplayOutcome::kCompleted, "replay complete"};
+      if (!host_open_ && seen_host_) {
+        std::string done = "replay complete";
+        if (repeats_ > 0) {
+          done += "; the host asked again " + std::to_string(repeats_) +
+                  (repeats_ == 1 ? " time" : " times") + " for an answer that came late";
+        }
+        return {ReplayOutcome::kCompleted, done};
+      }
       if (std::optional<ReplayResult> quiet = Wait(nullptr)) return *quiet;
     }
   }
@@ -92,6 +100,8 @@ class SessionReplay::Player {
             merged_flush_ = true;
             return std::nullopt;
           }
+          // Played again from the repeated write, which `got` goes on matching.
+          if (got != e.bytes[offset_] && AskedAgain(got)) return std::nullopt;
           if (got != e.bytes[offset_]) {
             return ReplayResult{ReplayOutcome::kDifference,
                                 Where(e) + ": offset " + std::to_string(offset_) + ": expected " +
@@ -109,9 +119,12 @@ class SessionReplay::Player {
         // recorded: a pseudo-terminal drops what the other side has not read yet.
         if (flushes_ > 0 && NextIsFlush()) {
           // The master reads a flush notice before the data queued ahead of it: what is still
-          // there was not discarded, so it is taken in before the write is given up.
+          // there was not discarded, so it is taken in before the write is given up. One flush
+          // of both directions can reach the master as two notices (input, then output), so
+          // everything the master holds now is read, not only the next packet.
           const size_t had = host_.size();
-          Pump(0);
+          while (Pump(0)) {
+          }
           if (host_.size() > had) return std::nullopt;
           Advance(e);
           return std::nullopt;
@@ -190,6 +203,42 @@ class SessionReplay::Player {
     return false;
   }
 
+  // The host cleared its line and sent its last command again: the recorded answer reached it
+  // after its read allowance (this replay was not given a processor in time), so it asked once
+  // more, as it would a unit whose answer was lost. The command's exchange is played again from
+  // its write, as the unit would answer it again; `got` is the host's byte at offset_ of the
+  // current write. A command that was never answered, or bytes that are not a repeat, are a
+  // difference as before.
+  bool AskedAgain(uint8_t got) {
+    std::optional<size_t> last_write;
+    bool answered = false;
+    bool cleared = false;
+    for (size_t k = i_; k-- > 0;) {
+      const TraceEventKind kind = events_[k].kind;
+      if (kind == TraceEventKind::kWrite) {
+        last_write = k;
+        break;
+      }
+      if (kind == TraceEventKind::kRead) answered = true;
+      if (IsFlushEvent(kind) && !answered) cleared = true;
+    }
+    if (!last_write || !answered || !cleared) return false;
+    const std::vector<uint8_t>& asked = events_[*last_write].bytes;
+    const std::vector<uint8_t>& expected = events_[i_].bytes;
+    if (asked.size() <= offset_ || asked[offset_] != got ||
+        !std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(offset_),
+                    asked.begin())) {
+      return false;
+    }
+    i_ = *last_write;
+    // The flushes the host made before asking again belong to the exchange it gave up.
+    flushes_ = 0;
+    merged_flush_ = false;
+    ++repeats_;
+    last_activity_ = Clock::now();
+    return true;
+  }
+
   bool LaterOpen() const {
     for (size_t k = i_ + 1; k < events_.size(); ++k) {
       if (events_[k].kind == TraceEventKind::kOpen) return true;
@@ -260,15 +309,18 @@ class SessionReplay::Player {
     return {ReplayOutcome::kHostQuiet, what};
   }
 
-  // Takes in what the host sent: data, and notices of its input flushes (packet mode).
-  void Pump(int timeout_ms) {
+  // Takes in what the host sent: data, and notices of its input flushes (packet mode). True when
+  // a packet was read.
+  bool Pump(int timeout_ms) {
     pollfd fds{fd_, POLLIN, 0};
     const int ready = poll(&fds, 1, timeout_ms);
-    if (ready < 0) return;
+    if (ready < 0) return false;
+    bool took = false;
     const bool hung_up = (fds.revents & POLLHUP) != 0;
     if ((fds.revents & POLLIN) != 0) {
       const ssize_t n = read(fd_, block_.data(), block_.size());
       if (n > 0) {
+        took = true;
         const uint8_t status = block_[0];
         if (status == TIOCPKT_DATA) {
           host_.insert(host_.end(), block_.begin() + 1, block_.begin() + n);
@@ -284,6 +336,7 @@ class SessionReplay::Player {
     if (hung_up && (fds.revents & POLLIN) == 0 && timeout_ms > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeout_ms, kHangUpPollMs)));
     }
+    return took;
   }
 
   const std::vector<TraceEvent>& events_;
@@ -295,6 +348,7 @@ class SessionReplay::Player {
   size_t offset_ = 0;  // bytes of the current write already matched
   std::deque<uint8_t> host_;
   int flushes_ = 0;
+  size_t repeats_ = 0;  // exchanges the host asked for again (AskedAgain)
   // The flushes between the last write and the next need no notice of their own.
   bool merged_flush_ = false;
   bool host_open_ = false;
@@ -328,6 +382,7 @@ SessionReplay::~SessionReplay() {
 }
 
 ReplayResult SessionReplay::Run(const std::atomic<bool>& stop) {
+  RunAheadOfOtherWork();
   Player player(trace_, options_, master_fd_, stop);
   return player.Run();
 }

@@ -136,7 +136,7 @@ void UnitModel::RunSivrek(std::span<const uint8_t> command, uint32_t rate,
     default:
       break;
   }
-  heard_commands_.push_back(heard);
+  heard_commands_.Add(heard);
 
   const ActiveFaults active = TakeFaults(letter, address);
   const uint8_t raised = active.Flags();
@@ -237,7 +237,7 @@ void UnitModel::RunSivrek(std::span<const uint8_t> command, uint32_t rate,
                 static_cast<uint8_t>(description_.radio_divisor >> 8)};
       break;
     case 'm':
-      sounds_.push_back(static_cast<uint8_t>(heard.address));
+      sounds_.Add(static_cast<uint8_t>(heard.address));
       break;
     case 'n': {
       answer.assign(12, 0);

@@ -88,14 +88,11 @@ void UnitModel::OnReceived(std::span<const uint8_t> bytes, UnitLink& link) {
       pending_.clear();
       return;
     }
-    const size_t heard_before = heard_commands_.size();
+    const uint64_t heard_before = heard_commands_.Total();
     Take(bytes, rate, replies, for_peer);
     peer = peer_;
     heard_handler = heard_handler_;
-    if (heard_handler) {
-      newly_heard.assign(heard_commands_.begin() + static_cast<std::ptrdiff_t>(heard_before),
-                         heard_commands_.end());
-    }
+    if (heard_handler) newly_heard = heard_commands_.Since(heard_before);
   }
   for (const HeardCommand& command : newly_heard) (*heard_handler)(command);
   Deliver(replies, link);
@@ -121,7 +118,7 @@ void UnitModel::Take(std::span<const uint8_t> bytes, uint32_t rate, std::vector<
       if (pass_through_) incoming.swap(pending_);
       continue;
     }
-    passed_through_.insert(passed_through_.end(), incoming.begin(), incoming.end());
+    passed_through_.Add(incoming.begin(), incoming.end());
     for_peer.insert(for_peer.end(), incoming.begin(), incoming.end());
     if (description_.strict_pass_through) return;
     pending_.insert(pending_.end(), incoming.begin(), incoming.end());
@@ -143,7 +140,7 @@ void UnitModel::Take(std::span<const uint8_t> bytes, uint32_t rate, std::vector<
 
 void UnitModel::OnLineChanged(const LineSettings& line, UnitLink& /*link*/) {
   std::lock_guard lock(mutex_);
-  line_rates_.push_back(line.rate);
+  line_rates_.Add(line.rate);
   // The 300-baud step tells a unit in pass-through to take commands again.
   if (pass_through_ && line.rate == 300) {
     pass_through_ = false;
@@ -255,7 +252,7 @@ void UnitModel::SetPassThroughPeer(std::shared_ptr<UnitBehaviour> peer) {
 
 std::vector<uint32_t> UnitModel::LineRates() const {
   std::lock_guard lock(mutex_);
-  return line_rates_;
+  return line_rates_.Entries();
 }
 
 void UnitModel::Inject(Fault fault) {
@@ -319,12 +316,22 @@ void UnitModel::WriteRam(uint32_t address, std::span<const uint8_t> bytes) {
 
 std::vector<HeardCommand> UnitModel::Heard() const {
   std::lock_guard lock(mutex_);
-  return heard_commands_;
+  return heard_commands_.Entries();
+}
+
+uint64_t UnitModel::HeardTotal() const {
+  std::lock_guard lock(mutex_);
+  return heard_commands_.Total();
+}
+
+std::vector<HeardCommand> UnitModel::HeardSince(uint64_t total_before) const {
+  std::lock_guard lock(mutex_);
+  return heard_commands_.Since(total_before);
 }
 
 void UnitModel::ClearHeard() {
   std::lock_guard lock(mutex_);
-  heard_commands_.clear();
+  heard_commands_.Clear();
 }
 
 uint8_t UnitModel::ErrorFlags() const {
@@ -339,12 +346,12 @@ bool UnitModel::InPassThrough() const {
 
 std::vector<uint8_t> UnitModel::PassedThrough() const {
   std::lock_guard lock(mutex_);
-  return passed_through_;
+  return passed_through_.Entries();
 }
 
 std::vector<uint8_t> UnitModel::SoundsPlayed() const {
   std::lock_guard lock(mutex_);
-  return sounds_;
+  return sounds_.Entries();
 }
 
 uint32_t UnitModel::ListeningRate() const {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "unit_emulator/bounded_log.h"
 #include "unit_emulator/uart_speed.h"
 #include "unit_emulator/unit_link.h"
 
@@ -70,7 +71,7 @@ class GpsReceiver : public UnitBehaviour {
 
   uint32_t Baud() const;
   uint32_t UpdateMs() const;
-  std::vector<HeardSentence> Heard() const;
+  std::vector<HeardSentence> Heard() const;  // the last kHeardEventsKept
   size_t SentencesSent() const;
 
  private:
@@ -91,7 +92,7 @@ class GpsReceiver : public UnitBehaviour {
   Clock::time_point last_stream_{};
   std::string line_;
   std::vector<uint8_t> binary_;
-  std::vector<HeardSentence> heard_;
+  BoundedLog<HeardSentence> heard_{kHeardEventsKept};
   size_t sent_ = 0;
   int wrong_checksums_ = 0;
   int cut_after_star_ = 0;

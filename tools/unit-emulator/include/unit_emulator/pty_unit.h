@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "unit_emulator/bounded_log.h"
 #include "unit_emulator/link_model.h"
 #include "unit_emulator/unit_link.h"
 
@@ -44,7 +45,7 @@ class PtyUnit final : public UnitLink {
   void VanishAfter(std::chrono::milliseconds delay);
   bool Present() const;
 
-  // Everything the host sent so far.
+  // What the host sent, its last kHeardBytesKept bytes.
   std::vector<uint8_t> Received() const;
   // Waits until the host has sent at least `count` bytes in all; false on time-out.
   bool WaitForReceived(size_t count, std::chrono::milliseconds timeout) const;
@@ -72,7 +73,7 @@ class PtyUnit final : public UnitLink {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::vector<uint8_t> received_;
+  BoundedLog<uint8_t> received_{kHeardBytesKept};
   std::vector<uint8_t> outgoing_;
   size_t outgoing_pos_ = 0;
   std::unique_ptr<LinkModel> link_model_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "unit_emulator/bounded_log.h"
 #include "unit_emulator/uart_speed.h"
 #include "unit_emulator/unit_link.h"
 
@@ -23,7 +24,7 @@ class RadioModule : public UnitBehaviour {
   // Lines answered before "OK" to `command` (e.g. "AT+GMR"); "AT" answers only "OK".
   void SetAnswer(const std::string& command, std::vector<std::string> lines);
   void Silence(bool on);
-  std::vector<std::string> HeardLines() const;
+  std::vector<std::string> HeardLines() const;  // the last kHeardEventsKept
 
  private:
   mutable std::mutex mutex_;
@@ -32,7 +33,7 @@ class RadioModule : public UnitBehaviour {
   bool silent_ = false;
   std::string line_;
   std::map<std::string, std::vector<std::string>> answers_;
-  std::vector<std::string> heard_;
+  BoundedLog<std::string> heard_{kHeardEventsKept};
 };
 
 }  // namespace tools::unit_emulator

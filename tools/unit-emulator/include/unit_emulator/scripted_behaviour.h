@@ -25,6 +25,7 @@ class ScriptedBehaviour : public UnitBehaviour {
   std::mutex mutex_;
   std::vector<Rule> rules_;
   std::vector<uint8_t> heard_;
+  size_t longest_trigger_ = 0;
 };
 
 }  // namespace tools::unit_emulator

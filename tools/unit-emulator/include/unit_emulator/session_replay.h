@@ -40,7 +40,8 @@ class SessionReplay {
 
   // Device path for the host, e.g. "/dev/pts/3".
   const std::string& SlavePath() const { return slave_path_; }
-  // Plays the trace on this thread until it ends, differs, the host goes quiet or `stop`.
+  // Plays the trace on this thread until it ends, differs, the host goes quiet or `stop`. The
+  // thread is moved ahead of ordinary work, as a unit's own processor would be, and stays so.
   ReplayResult Run(const std::atomic<bool>& stop);
 
  private:

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "unit_emulator/bounded_log.h"
 #include "unit_emulator/fault.h"
 #include "unit_emulator/unit_description.h"
 #include "unit_emulator/unit_link.h"
@@ -78,11 +79,16 @@ class UnitModel : public UnitBehaviour {
   std::vector<uint8_t> ProgramFlashData() const;
   void WriteRam(uint32_t address, std::span<const uint8_t> bytes);
 
+  // The commands heard, the last kHeardCommandsKept of them.
   std::vector<HeardCommand> Heard() const;
+  // How many commands were heard in all, and those heard since that count was `total_before`.
+  uint64_t HeardTotal() const;
+  std::vector<HeardCommand> HeardSince(uint64_t total_before) const;
   void ClearHeard();
   uint8_t ErrorFlags() const;
   bool InPassThrough() const;
-  std::vector<uint8_t> PassedThrough() const;  // what the host sent while in pass-through
+  // What the host sent while in pass-through (the last kHeardBytesKept bytes).
+  std::vector<uint8_t> PassedThrough() const;
   std::vector<uint8_t> SoundsPlayed() const;
   // Every line speed the host set, in order, as polled (the first is the one found at start).
   std::vector<uint32_t> LineRates() const;
@@ -135,19 +141,19 @@ class UnitModel : public UnitBehaviour {
   std::shared_ptr<HeardHandler> heard_handler_;
 
   std::list<Fault> faults_;
-  std::vector<HeardCommand> heard_commands_;
+  BoundedLog<HeardCommand> heard_commands_{kHeardCommandsKept};
   std::vector<uint8_t> pending_;  // bytes of a command not yet complete
   std::chrono::steady_clock::time_point last_byte_{};
   bool unplugged_ = false;  // pulled its plug; deaf until powered on again
 
   uint8_t error_flags_ = 0;
   bool pass_through_ = false;
-  std::vector<uint8_t> passed_through_;
+  BoundedLog<uint8_t> passed_through_{kHeardBytesKept};
   std::shared_ptr<UnitBehaviour> peer_;
   // When a hand-over command is taken as lost in a flush (see OnHostFlushed).
   std::optional<std::chrono::steady_clock::time_point> lost_handover_at_;
-  std::vector<uint32_t> line_rates_;
-  std::vector<uint8_t> sounds_;
+  BoundedLog<uint32_t> line_rates_{kHeardEventsKept};
+  BoundedLog<uint8_t> sounds_{kHeardEventsKept};
   size_t restarts_ = 0;
 
   uint32_t listening_rate_ = 0;
