@@ -32,6 +32,19 @@ class Checker {
 
   UpdateCheck Run() {
     result_.firmware.unit_version = UnitFirmwareVersion(d_);
+    // Both parts of a Sivrek check read "sivrek.txt": it is asked for afresh once per check (a
+    // check says what the server offers now), so that a server that cannot be reached is one
+    // problem, not two fetches failing each in its own words.
+    if (d_.IsSivrek) {
+      d_.ForgetSivrekTxt();
+      d_.ErrorString.clear();
+      if (!d_.LoadSivrekTxt()) {
+        if (d_.Cancelled) return std::move(result_);
+        LibraryProblem(CheckProblem::Part::kDatabases, "sivrek.txt saknas");
+        Problem(CheckProblem::Part::kFirmware, result_.problems.back().text);
+        return std::move(result_);
+      }
+    }
     Guarded(CheckProblem::Part::kDatabases, [this] { CheckDatabase(); });
     if (!d_.Cancelled) Guarded(CheckProblem::Part::kFirmware, [this] { CheckFirmware(); });
     return std::move(result_);

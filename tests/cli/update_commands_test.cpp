@@ -3,6 +3,7 @@
 // verified backups in the unit's store, with its history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -235,6 +236,7 @@ TEST_F(UpdateCommandTest, ServerGoneIsOneLine) {
                            0),
             0U)
       << text.err;
+  EXPECT_EQ(std::count(text.err.begin(), text.err.end(), '\n'), 1) << text.err;
   EXPECT_EQ(text.out, "") << "the firmware is checked against sivrek.txt too";
 }
 
