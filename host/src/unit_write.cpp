@@ -237,6 +237,34 @@ WriteScope FlashWriteScope(const TPathvaneSivrek& device, uint32_t address, uint
   return scope;
 }
 
+UnitWriteRequest DatabaseInstallRequest(const TPathvaneSivrek& device, int32_t index) {
+  const DatabaseListStruct& entry = device.DatabaseList.at(static_cast<std::size_t>(index));
+  UnitWriteRequest request;
+  request.operation = "database-install";
+  request.detail = entry.Description;
+  request.scope = DatabaseInstallScope(device);
+  request.bytes = entry.TopAddress;
+  request.database = InstalledDatabase{entry.Description, IsoLocalWithOffset(entry.FileDate)};
+  return request;
+}
+
+UnitWriteRequest FirmwareInstallRequest(const TPathvaneSivrek& device, int32_t index) {
+  UnitWriteRequest request;
+  request.operation = "firmware-install";
+  request.detail = device.FirmwareList.at(static_cast<std::size_t>(index)).Description;
+  request.scope = FirmwareInstallScope(device);
+  request.firmware_change = true;
+  return request;
+}
+
+UnitWriteRequest JournalDeleteRequest(const TPathvaneSivrek& device) {
+  UnitWriteRequest request;
+  request.operation = "journal-delete";
+  request.scope = JournalDeleteScope(device);
+  request.bytes = device.eepromsize;
+  return request;
+}
+
 UnitWriteResult RunUnitWrite(const std::string& data_dir, TPathvaneSivrek& device,
                              const UnitWriteRequest& request, const std::function<bool()>& write) {
   const std::optional<UnitIdentity> identity = IdentifyUnit(device);

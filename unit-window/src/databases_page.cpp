@@ -404,14 +404,7 @@ void DatabasesPage::Install() {
           return;
         }
         if (stopped()) return;
-        const DatabaseListStruct& entry = d.DatabaseList[static_cast<std::size_t>(index)];
-        host::UnitWriteRequest request;
-        request.operation = "database-install";
-        request.detail = entry.Description;
-        request.scope = host::DatabaseInstallScope(d);
-        request.bytes = entry.TopAddress;
-        request.database =
-            host::InstalledDatabase{entry.Description, host::IsoLocalWithOffset(entry.FileDate)};
+        const host::UnitWriteRequest request = host::DatabaseInstallRequest(d, index);
         const host::UnitWriteResult written =
             RunWindowWrite(d, request, backup_first, [&d, index, keep, reserve, outcome] {
               outcome->installing = true;

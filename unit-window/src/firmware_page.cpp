@@ -190,11 +190,7 @@ void FirmwarePage::Install() {
   result_->clear();
   runner_.Run(
       [&d, index, outcome, backup_first = *backup] {
-        host::UnitWriteRequest request;
-        request.operation = "firmware-install";
-        request.detail = d.FirmwareList[static_cast<std::size_t>(index)].Description;
-        request.scope = host::FirmwareInstallScope(d);
-        request.firmware_change = true;
+        const host::UnitWriteRequest request = host::FirmwareInstallRequest(d, index);
         const host::UnitWriteResult written = RunWindowWrite(d, request, backup_first, [&d, index] {
           d.Error = 0;
           return d.InstallFirmware(index);

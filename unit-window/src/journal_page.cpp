@@ -293,11 +293,7 @@ void JournalPage::Delete() {
   TPathvaneSivrek& unit = unit_;
   runner_.Run(
       [&unit, written, backup_first = *backup] {
-        host::UnitWriteRequest request;
-        request.operation = "journal-delete";
-        request.scope = host::JournalDeleteScope(unit);
-        request.bytes = unit.eepromsize;
-        *written = RunWindowWrite(unit, request, backup_first,
+        *written = RunWindowWrite(unit, host::JournalDeleteRequest(unit), backup_first,
                                   [&unit] { return unit.DeleteTripbookData(); });
       },
       [this, written] {

@@ -49,15 +49,9 @@ class DatabaseInstallCommand : public Command {
     DownloadDatabaseOrFail(session, index);
     const bool keep = host::KeepsPositions(positions);
     d.ErrorString.clear();
-    const DatabaseListStruct& entry = d.DatabaseList[static_cast<std::size_t>(index)];
-    host::UnitWriteRequest request;
-    request.operation = "database-install";
-    request.detail = entry.Description;
-    request.scope = host::DatabaseInstallScope(d);
-    request.bytes = entry.TopAddress;
-    request.database = host::InstalledDatabase{entry.Description, LocalIso(entry.FileDate)};
     const bool ok = session.RunWrite(
-        request, [&d, index, keep, slots] { return d.InstallDatabase(index, keep, slots); });
+        host::DatabaseInstallRequest(d, index),
+        [&d, index, keep, slots] { return d.InstallDatabase(index, keep, slots); });
     nlohmann::ordered_json& r = session.Result();
     r["ok"] = ok;
     r["message"] = ok ? "" : d.ErrorString;

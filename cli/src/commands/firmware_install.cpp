@@ -26,12 +26,7 @@ class FirmwareInstallCommand : public Command {
     TPathvaneSivrek& d = session.Device();
     DownloadFirmwareListOrFail(session);
     CheckListIndex(index, d.NumFW, "firmware-list");
-    const std::string description = d.FirmwareList[static_cast<std::size_t>(index)].Description;
-    host::UnitWriteRequest request;
-    request.operation = "firmware-install";
-    request.detail = description;
-    request.scope = host::FirmwareInstallScope(d);
-    request.firmware_change = true;
+    const host::UnitWriteRequest request = host::FirmwareInstallRequest(d, index);
     const bool ok = session.RunWrite(request, [&d, index] { return d.InstallFirmware(index); });
     nlohmann::ordered_json& r = session.Result();
     r["ok"] = ok;
@@ -47,7 +42,7 @@ class FirmwareInstallCommand : public Command {
           "; connect the unit and restore the backup taken before the installation");
     }
     if (!ok) session.Fail("the firmware could not be installed");
-    session.Print("installed: " + description);
+    session.Print("installed: " + request.detail);
   }
 
  private:

@@ -17,11 +17,7 @@ class JournalDeleteCommand : public Command {
     session.OpenUnit(false);
     TPathvaneSivrek& d = session.Device();
     if (!d.IsTripbook) throw CommandFailure("this unit keeps no journal");
-    host::UnitWriteRequest request;
-    request.operation = "journal-delete";
-    request.scope = host::JournalDeleteScope(d);
-    request.bytes = d.eepromsize;
-    if (!session.RunWrite(request, [&d] { return d.DeleteTripbookData(); })) {
+    if (!session.RunWrite(host::JournalDeleteRequest(d), [&d] { return d.DeleteTripbookData(); })) {
       session.Fail("the journal could not be emptied");
     }
     session.Result()["ok"] = true;

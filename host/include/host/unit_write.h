@@ -41,7 +41,7 @@ WriteScope FlashWriteScope(const TPathvaneSivrek& device, uint32_t address, uint
 // The database a database installation puts in, kept in unit.json when it succeeds.
 struct InstalledDatabase {
   std::string name;  // the database's own description
-  std::string date;  // its file date, "2026-12-01T00:00:00" local time
+  std::string date;  // its file date in local time with its offset, "2026-12-01T00:00:00+01:00"
 };
 
 struct UnitWriteRequest {
@@ -58,6 +58,14 @@ struct UnitWriteRequest {
   // write (a host's progress line); not called without a backup.
   std::function<void(const std::string& backup_id)> backup_taken;
 };
+
+// The requests of this system's writes, the same from both hosts, for the connected `device`.
+// Installing entry `index` of the device's downloaded database list.
+UnitWriteRequest DatabaseInstallRequest(const TPathvaneSivrek& device, int32_t index);
+// Installing entry `index` of the device's downloaded firmware list.
+UnitWriteRequest FirmwareInstallRequest(const TPathvaneSivrek& device, int32_t index);
+// Emptying the journal.
+UnitWriteRequest JournalDeleteRequest(const TPathvaneSivrek& device);
 
 struct UnitWriteResult {
   bool written = false;  // the write ran and returned true
