@@ -26,6 +26,16 @@ std::optional<TDateTime> ParseLocalIso(const std::string& text) {
   return date + time;
 }
 
+std::string LatestJournalEntryText(const TPathvaneSivrek& device) {
+  return device.HasLatestLogg() ? IsoDateTime(device.LatestLogg) + "Z" : std::string();
+}
+
+std::optional<TDateTime> StoreTimeAsLocal(const std::string& text) {
+  const std::optional<TDateTime> time = ParseLocalIso(text);
+  if (!time) return std::nullopt;
+  return !text.empty() && text.back() == 'Z' ? platform::UtcToLocal(*time) : *time;
+}
+
 std::optional<InstalledDatabaseRecord> InstalledDatabaseOf(const nlohmann::json& record) {
   if (!record.is_object() || !record.contains("installed_database")) return std::nullopt;
   const nlohmann::json& installed = record["installed_database"];
@@ -65,7 +75,7 @@ std::optional<StoreProblem> RecordJournalDownload(const std::string& data_dir,
   device.ErrorString = error_text;
   if (!identity) return StoreProblem(StoreProblem::Kind::kUnitUnknown);
   const std::string now = unit_backup::UtcNowText();
-  const std::string latest = device.LatestLogg > 0 ? IsoDateTime(device.LatestLogg) : "";
+  const std::string latest = LatestJournalEntryText(device);
   const nlohmann::json fields = {{"last_seen", now},
                                  {"last_journal", latest},
                                  {"journal_download", {{"time", now}, {"latest_trip", latest}}}};

@@ -9,6 +9,7 @@
 #include "host/sleep_inhibitor.h"
 #include "host/store_problem.h"
 #include "host/text_format.h"
+#include "host/unit_records.h"
 #include "host/unit_store.h"
 #include "unit_backup.h"
 
@@ -70,10 +71,6 @@ std::vector<uint8_t> EepromAfter(TPathvaneSivrek& device) {
   return bytes;
 }
 
-std::string LocalJournalDate(const TPathvaneSivrek& device) {
-  return device.LatestLogg > 0 ? IsoDateTime(device.LatestLogg) : std::string();
-}
-
 UnitWriteResult Refused(StoreProblem problem) {
   UnitWriteResult result;
   result.refused = true;
@@ -97,7 +94,7 @@ UnitWriteResult RunWrite(const std::string& data_dir, TPathvaneSivrek& device,
   UnitWriteResult result;
   try {
     nlohmann::json seen = {{"last_seen", line["time"]}};
-    if (device.IsTripbook) seen["last_journal"] = LocalJournalDate(device);
+    if (device.IsTripbook) seen["last_journal"] = LatestJournalEntryText(device);
     // The record comes first: a store that cannot be written refuses before the unit is read.
     unit_backup::UpdateUnitRecord(data_dir, identity, seen);
     if (request.backup) {
@@ -145,7 +142,7 @@ UnitWriteResult RunWrite(const std::string& data_dir, TPathvaneSivrek& device,
   line["backup_declined"] = !request.backup;
   try {
     nlohmann::json fields = {{"last_seen", unit_backup::UtcNowText()}};
-    if (device.IsTripbook) fields["last_journal"] = LocalJournalDate(device);
+    if (device.IsTripbook) fields["last_journal"] = LatestJournalEntryText(device);
     if (updated.contains("installed_database")) {
       fields["installed_database"] = updated["installed_database"];
     }

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "display_text.h"
 #include "host/unit_write.h"
 #include "journal_units.h"
 #include "pages_fixture.h"
+#include "platform/datetime.h"
+#include "time_zone.h"
 
 namespace unit_window_test {
 namespace {
@@ -112,10 +115,15 @@ TEST_F(BackupsPageTest, ADamagedBackupIsRefusedAndNothingWritten) {
 }
 
 TEST_F(BackupsPageTest, WithNoUnitTheUnitsSeenBeforeOpenTheirLatestBackup) {
+  // A May journal in Stockholm: the unit's UTC entry shows two hours later.
+  const test_support::ScopedTimeZone zone("Europe/Stockholm");
   OpenOn(SivrekJournalUnit());
   const std::vector<uint8_t> flash = unit_->Flash();
   // A backup of the whole unit, as an installation keeps it.
   TPathvaneSivrek& d = window_->Unit();
+  ASSERT_TRUE(d.HasLatestLogg());
+  const std::string latest_entry =
+      unit_window::MinuteText(platform::UtcToLocal(d.LatestLogg)).toStdString();
   auto result = std::make_shared<host::UnitWriteResult>();
   window_->Runner().Run(
       [&d, result, store = Store()] {
@@ -137,6 +145,7 @@ TEST_F(BackupsPageTest, WithNoUnitTheUnitsSeenBeforeOpenTheirLatestBackup) {
   EXPECT_EQ(known->item(0, 0)->text().toStdString(), "sivrek-00000000000F4241");
   EXPECT_EQ(known->item(0, 4)->text().toStdString(), result->backup_id);
   EXPECT_FALSE(known->item(0, 2)->text().isEmpty());
+  EXPECT_EQ(known->item(0, 3)->text().toStdString(), latest_entry);
   EXPECT_FALSE(EnabledOn(kPage, QStringLiteral("Öppna senaste säkerhetskopian")));
   known->selectRow(0);
   Click(QStringLiteral("Öppna senaste säkerhetskopian"));

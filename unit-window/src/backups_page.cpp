@@ -8,6 +8,8 @@
 
 #include "device/pathvane_sivrek.h"
 #include "dialogs.h"
+#include "display_text.h"
+#include "host/unit_records.h"
 #include "host/unit_write.h"
 #include "operation_runner.h"
 #include "page_controls.h"
@@ -19,6 +21,12 @@ namespace {
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
+}
+
+// A time from the unit's store, in local time as the rest of the window shows times.
+QString StoreTimeText(const std::string& text) {
+  const std::optional<TDateTime> local = host::StoreTimeAsLocal(text);
+  return local ? MinuteText(*local) : Q(text);
 }
 
 QTableWidget* MakeTable(const QString& name, const QStringList& headers, QWidget* parent) {
@@ -163,8 +171,8 @@ void BackupsPage::ShowKnownUnits() {
   for (std::size_t i = 0; i < known_units_.size(); ++i) {
     const host::KnownUnit& u = known_units_[i];
     SetRow(known_, static_cast<int>(i),
-           {Q(u.key), Q(u.record.value("name", "")), Q(u.last_seen),
-            u.last_journal.empty() ? QStringLiteral("–") : Q(u.last_journal),
+           {Q(u.key), Q(u.record.value("name", "")), StoreTimeText(u.last_seen),
+            u.last_journal.empty() ? QStringLiteral("–") : StoreTimeText(u.last_journal),
             u.latest_backup.empty() ? QStringLiteral("ingen") : Q(u.latest_backup)});
   }
   UpdateActions();

@@ -17,6 +17,14 @@ namespace host {
 // "+01:00"): the local time it names.
 std::optional<TDateTime> ParseLocalIso(const std::string& text);
 
+// The unit's latest journal entry as the store keeps it: UTC, as the unit's clock keeps it
+// ("2026-05-01T07:10:00Z"); empty when the journal is empty.
+std::string LatestJournalEntryText(const TPathvaneSivrek& device);
+
+// A time the store wrote ("2027-01-04T05:15:00Z" in UTC, or a local time with or without its
+// offset), as local time; nothing when it cannot be read.
+std::optional<TDateTime> StoreTimeAsLocal(const std::string& text);
+
 // The database unit.json records as installed from here ("installed_database"); nothing without
 // one or with an unreadable date.
 std::optional<InstalledDatabaseRecord> InstalledDatabaseOf(const nlohmann::json& unit_record);
@@ -27,7 +35,7 @@ std::optional<InstalledDatabaseRecord> StoredInstalledDatabase(const std::string
 // The last download of the journal here, as unit.json records it ("journal_download").
 struct JournalDownload {
   TDateTime time = 0;         // UTC
-  TDateTime latest_trip = 0;  // the unit's latest trip then, local time; 0: none
+  TDateTime latest_trip = 0;  // the unit's latest trip then, UTC as the unit keeps it; 0: none
 };
 std::optional<JournalDownload> JournalDownloadOf(const nlohmann::json& unit_record);
 

@@ -86,7 +86,7 @@ struct KnownUnit {
   std::string key;
   nlohmann::json record;      // its unit.json
   std::string last_seen;      // UTC time
-  std::string last_journal;   // the unit's latest journal entry then, local time, or empty
+  std::string last_journal;   // the unit's latest journal entry then, UTC ("…Z"), or empty
   std::string latest_backup;  // the newest readable backup's id, or empty
   std::string latest_images;  // the newest readable backup of the whole flash, or empty
 };
