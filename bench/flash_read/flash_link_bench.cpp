@@ -18,6 +18,7 @@
 #include "device/link/norcom_search.h"
 #include "device/pathvane_sivrek.h"
 #include "link_bound.h"
+#include "measured_units.h"
 #include "platform/headless_ui.h"
 #include "random_bytes.h"
 #include "unit_emulator/emulated_unit.h"
@@ -36,15 +37,8 @@ using bench_support::Exchange;
 using bench_support::ExchangesOf;
 using bench_support::RandomBytes;
 
-struct Kind {
-  const char* name;
-  ue::UnitKind kind;
-};
-
-struct Link {
-  const char* name;
-  ue::LinkSettings settings;
-};
+using bench_support::Kind;
+using bench_support::Link;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -185,27 +179,16 @@ int main(int argc, char** argv) {
   }
   platform::HeadlessUi ui;
   platform::InstallUi(&ui);
-  const Kind microchip[] = {{"Sivrek 32 Mbit", ue::UnitKind::kSivrek32Mbit},
-                            {"Sivrek 64 Mbit", ue::UnitKind::kSivrek64Mbit},
-                            {"Sivrek 128 Mbit platform", ue::UnitKind::kSivrekPic32},
-                            {"Pathvane (current)", ue::UnitKind::kPathvaneCurrent}};
-  const Kind older[] = {{"Pathvane FTDI 24FC512", ue::UnitKind::kPathvaneFtdi9600},
-                        {"Pathvane FTDI 24FC256", ue::UnitKind::kPathvaneFtdi4800}};
-  const Link cdc{"cdc", {ue::LinkKind::kCdc, std::chrono::milliseconds(16)}};
-  // The 1 ms run first: its bound is what the 16 ms run is also compared with.
-  const Link ftdi[] = {
-      {"ftdi, 1 ms (low latency)", {ue::LinkKind::kFtdi, std::chrono::milliseconds(1)}},
-      {"ftdi, 16 ms", {ue::LinkKind::kFtdi, std::chrono::milliseconds(16)}}};
   bool ok = true;
-  for (const Kind& k : microchip) {
+  for (const Kind& k : bench_support::kCdcKinds) {
     if (!o.only.empty() && o.only != ue::KindName(k.kind)) continue;
     std::optional<double> unused_read, unused_write;
-    ok = Run(k, cdc, o, unused_read, unused_write) && ok;
+    ok = Run(k, bench_support::kCdcLink, o, unused_read, unused_write) && ok;
   }
-  for (const Kind& k : older) {
+  for (const Kind& k : bench_support::kFtdiKinds) {
     if (!o.only.empty() && o.only != ue::KindName(k.kind)) continue;
     std::optional<double> low_read, low_write;
-    for (const Link& l : ftdi) ok = Run(k, l, o, low_read, low_write) && ok;
+    for (const Link& l : bench_support::kFtdiLinks) ok = Run(k, l, o, low_read, low_write) && ok;
   }
   platform::InstallUi(nullptr);
   return ok ? 0 : 1;

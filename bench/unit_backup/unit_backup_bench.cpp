@@ -18,6 +18,7 @@
 #include "host/store_problem.h"
 #include "host/unit_write.h"
 #include "link_bound.h"
+#include "measured_units.h"
 #include "platform/headless_ui.h"
 #include "random_bytes.h"
 #include "unit_emulator/emulated_unit.h"
@@ -28,15 +29,8 @@ namespace {
 namespace ue = tools::unit_emulator;
 using Clock = std::chrono::steady_clock;
 
-struct Kind {
-  const char* name;
-  ue::UnitKind kind;
-};
-
-struct Link {
-  const char* name;
-  ue::LinkSettings settings;
-};
+using bench_support::Kind;
+using bench_support::Link;
 
 bool Run(const Kind& kind, const Link& link, const std::string& store) {
   ue::UnitDescription description = ue::DescribeUnit(kind.kind);
@@ -99,23 +93,14 @@ int main(int argc, char** argv) {
   platform::InstallUi(&ui);
   std::string store = (std::filesystem::temp_directory_path() / "tbf-backup-bench-XXXXXX").string();
   if (mkdtemp(store.data()) == nullptr) return 1;
-  const Kind microchip[] = {{"Sivrek 32 Mbit", ue::UnitKind::kSivrek32Mbit},
-                            {"Sivrek 64 Mbit", ue::UnitKind::kSivrek64Mbit},
-                            {"Sivrek 128 Mbit platform", ue::UnitKind::kSivrekPic32},
-                            {"Pathvane (current)", ue::UnitKind::kPathvaneCurrent}};
-  const Kind older[] = {{"Pathvane FTDI 24FC512", ue::UnitKind::kPathvaneFtdi9600},
-                        {"Pathvane FTDI 24FC256", ue::UnitKind::kPathvaneFtdi4800}};
-  const Link cdc{"cdc", {ue::LinkKind::kCdc, std::chrono::milliseconds(16)}};
-  const Link ftdi[] = {
-      {"ftdi, 1 ms (low latency)", {ue::LinkKind::kFtdi, std::chrono::milliseconds(1)}},
-      {"ftdi, 16 ms", {ue::LinkKind::kFtdi, std::chrono::milliseconds(16)}}};
   bool ok = true;
-  for (const Kind& k : microchip) {
-    if (only.empty() || only == ue::KindName(k.kind)) ok = Run(k, cdc, store) && ok;
+  for (const Kind& k : bench_support::kCdcKinds) {
+    if (only.empty() || only == ue::KindName(k.kind))
+      ok = Run(k, bench_support::kCdcLink, store) && ok;
   }
-  for (const Kind& k : older) {
+  for (const Kind& k : bench_support::kFtdiKinds) {
     if (!only.empty() && only != ue::KindName(k.kind)) continue;
-    for (const Link& l : ftdi) ok = Run(k, l, store) && ok;
+    for (const Link& l : bench_support::kFtdiLinks) ok = Run(k, l, store) && ok;
   }
   std::error_code ignored;
   std::filesystem::remove_all(store, ignored);
