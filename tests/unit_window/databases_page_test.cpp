@@ -24,6 +24,7 @@
 #include "position_images.h"
 #include "sivrek_image.h"
 #include "test_zip.h"
+#include "update_scenario.h"
 
 namespace unit_window_test {
 namespace {
@@ -403,20 +404,6 @@ class PathvaneDatabasesPageTest : public PagesTest {
  protected:
   static constexpr uint16_t kOffered = 4;
 
-  static std::vector<uint8_t> PositionFile() {
-    std::vector<uint8_t> bytes;
-    for (uint16_t k = 0; k < kOffered; ++k) {
-      FileRecord record{};
-      record.Latitude = TPathvaneSivrek::FloatToPic32(58.0f + 0.1f * k);
-      record.Longitude = TPathvaneSivrek::FloatToPic32(15.5f);
-      record.Flags = 0x01;
-      record.SpeedLimit = 70;
-      std::memcpy(record.CountryCode, "se", 2);
-      const auto raw = RecordBytes(record);
-      bytes.insert(bytes.end(), raw.begin(), raw.end());
-    }
-    return bytes;
-  }
   // Two positions: one the user saved (personal), one of the database it holds.
   static ue::UnitDescription Unit() {
     ue::UnitDescription d = ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent);
@@ -431,7 +418,8 @@ class PathvaneDatabasesPageTest : public PagesTest {
   virtual ue::UnitDescription Plugged() const { return Unit(); }
   void SetUp() override {
     PagesTest::SetUp();
-    test_zip::Entry entry = test_zip::Named("Pathvane.OUT", PositionFile());
+    test_zip::Entry entry =
+        test_zip::Named("Pathvane.OUT", update_scenario::PathvanePositionFile(kOffered));
     entry.deflate = true;
     Serve("quillon/Pathvane.zip", test_zip::Make({entry}));
     OpenWithServers(Plugged());
