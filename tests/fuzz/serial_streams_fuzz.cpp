@@ -5,6 +5,7 @@
 // line instead of its time-out, and every input runs in the same way.
 // The first byte chooses the reader and its arguments, the second and third the message start
 // character and length of CatchMessage; the rest is the line.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -47,6 +48,8 @@ class Terminal {
   void Send(const uint8_t* data, size_t size) {
     while (size > 0) {
       const ssize_t n = write(master_, data, size);
+      // The fuzzer's own timer interrupts a write now and then.
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) std::abort();
       data += n;
       size -= static_cast<size_t>(n);
