@@ -49,4 +49,8 @@ SleepInhibitor::~SleepInhibitor() {
   if (fd_ >= 0) close(fd_);
 }
 
+std::string InhibitorWho(const std::string& program_and_version) {
+  return program_and_version.substr(0, program_and_version.find(' '));
+}
+
 }  // namespace host

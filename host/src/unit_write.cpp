@@ -82,7 +82,7 @@ UnitWriteResult RunWrite(const std::string& data_dir, TPathvaneSivrek& device,
                          const UnitIdentity& identity, const UnitWriteRequest& request,
                          const std::function<bool()>& write, const std::string& spare) {
   // The computer stays awake from the backup to the history line, however the write ends.
-  const SleepInhibitor awake(request.program.substr(0, request.program.find(' ')),
+  const SleepInhibitor awake(InhibitorWho(request.program),
                              "Writing to the unit: " + request.operation);
   const nlohmann::json record =
       ReadUnitRecord(data_dir, identity.key).value_or(nlohmann::json::object());

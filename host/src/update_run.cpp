@@ -2,6 +2,7 @@
 // failure and between steps on Cancelled.
 #include <algorithm>
 
+#include "host/sleep_inhibitor.h"
 #include "host/update_plan.h"
 #include "host/update_writer.h"
 
@@ -26,6 +27,9 @@ class Run {
       : d_(d), check_(check), plan_(plan), writer_(writer) {}
 
   UpdateOutcome Go(const UpdateObserver& observer) {
+    // Each write holds its own inhibitor; this one also covers the restarts and checks between
+    // them, so the computer cannot sleep half-way through the plan.
+    const SleepInhibitor awake(InhibitorWho(writer_.Program()), "Updating the unit");
     const std::vector<PlanStep>& steps = plan_.steps;
     for (std::size_t i = 0; i < steps.size(); ++i) {
       if (d_.Cancelled) return Cancelled(i, false);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "private_system_bus.h"
 #include "server_fixture.h"
 #include "unit_store_files.h"
 #include "update_scenario.h"
@@ -82,10 +83,23 @@ TEST_F(UpdateCommandTest, SivrekWithBothNewerIsUpdatedAndThenCurrent) {
   EXPECT_TRUE(StoreBackupIds(Store()).empty());
 
   us::ComeBackWithNewFirmware(unit_->Model());
+  const test_support::PrivateSystemBus bus(true);
+  ASSERT_TRUE(bus.Started());
   const Finished applied = RunWithServers({"update", "--apply"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   EXPECT_NE(applied.out.find("the unit is updated"), std::string::npos) << applied.out;
   EXPECT_EQ(unit_->Model().Restarts(), 2U);
+  // The computer is kept awake from before the first write until after the last, not only
+  // during each write: the update's inhibitor comes first and is let go after every other.
+  EXPECT_TRUE(bus.WaitAllReleased());
+  const std::vector<test_support::InhibitCall> calls = bus.Calls();
+  ASSERT_EQ(calls.size(), 3U);
+  EXPECT_EQ(calls[0].why, "Updating the unit");
+  EXPECT_EQ(calls[0].who, "tripbook-unit");
+  EXPECT_TRUE(test_support::BlocksSleepAndShutdown(calls[0]));
+  EXPECT_EQ(calls[0].inhibits_before_release, 3);
+  EXPECT_EQ(calls[1].why, "Writing to the unit: database-install");
+  EXPECT_EQ(calls[2].why, "Writing to the unit: firmware-install");
   // The new database's cameras, the two personal positions kept after them.
   const std::vector<uint8_t> image = database_scenario::DatabaseImage();
   const std::vector<uint8_t> now = Flash();

@@ -28,6 +28,7 @@ struct InhibitCall {
   int number = 0;
   std::string what, who, why, mode;
   bool released = false;
+  int inhibits_before_release = 0;  // calls recorded before its release
 };
 
 // What a writer asks of logind: sleep and shutdown blocked (not merely delayed).
@@ -89,9 +90,14 @@ class PrivateSystemBus {
       std::stringstream in(line);
       for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
       if (fields.size() == 6 && fields[0] == "inhibit") {
-        calls.push_back({std::stoi(fields[1]), fields[2], fields[3], fields[4], fields[5], false});
+        calls.push_back(
+            {std::stoi(fields[1]), fields[2], fields[3], fields[4], fields[5], false, 0});
       } else if (fields.size() == 2 && fields[0] == "release") {
-        for (InhibitCall& call : calls) call.released |= call.number == std::stoi(fields[1]);
+        for (InhibitCall& call : calls) {
+          if (call.number != std::stoi(fields[1])) continue;
+          call.released = true;
+          call.inhibits_before_release = static_cast<int>(calls.size());
+        }
       }
     }
     return calls;

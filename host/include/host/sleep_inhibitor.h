@@ -23,4 +23,8 @@ class SleepInhibitor {
   int fd_ = -1;  // closing it releases the inhibitor
 };
 
+// The program's name alone, as logind lists who holds an inhibitor: "tripbook-unit" from
+// "tripbook-unit 1.4.0".
+std::string InhibitorWho(const std::string& program_and_version);
+
 }  // namespace host

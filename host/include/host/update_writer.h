@@ -26,6 +26,7 @@ class UpdateWriter {
   explicit UpdateWriter(Options options) : options_(std::move(options)) {}
 
   bool Backs() const { return options_.backup; }
+  const std::string& Program() const { return options_.program; }
   // Runs installation step `step` of an update made from `check`: its backup (then
   // `backup_kept`), `write`, its history line and, for a database, the store's record of it.
   // Device-work thread.
