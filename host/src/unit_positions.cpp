@@ -86,8 +86,8 @@ UnitPositionsRead ReadUnitPositions(TPathvaneSivrek& device, const UnitWriteSett
     read.reset->problem = StoreProblem(StoreProblem::Kind::kMemoryUnknown);
     return read;
   }
-  read.reset = RunUnitWrite(settings.data_dir, device, request,
-                            [&device] { return ResetAndCheck(device); });
+  read.reset =
+      RunUnitWrite(settings.data_dir, device, request, [&device] { return ResetAndCheck(device); });
   device.Error = read.reset->Error;
   device.ErrorString = read.reset->ErrorString;
   if (read.reset->refused) {

@@ -134,8 +134,7 @@ TEST_P(PathvaneUnitPositionsTest, AnUnfitBlockIsResetOnlyBehindABackup) {
   const std::vector<std::string> ids = StoreBackupIds(Store());
   const std::vector<nlohmann::json> history = StoreHistory(Store());
   if (c.store_blocked) {
-    EXPECT_EQ(run.err.rfind("tripbook-unit positions: no backup: cannot write " + Store(), 0),
-              0U)
+    EXPECT_EQ(run.err.rfind("tripbook-unit positions: no backup: cannot write " + Store(), 0), 0U)
         << run.err;
     EXPECT_EQ(LineCount(run.err), 1) << run.err;
     EXPECT_EQ(unit.Flash(), before);
@@ -153,8 +152,8 @@ TEST_P(PathvaneUnitPositionsTest, AnUnfitBlockIsResetOnlyBehindABackup) {
   ASSERT_EQ(ids.size(), 1U);
   const std::string& id = ids[0];
   EXPECT_EQ(run.out,
-            "the unit's position memory did not fit the unit and was reset to empty; backup " +
-                id + " holds what it held (tripbook-unit restore " + id +
+            "the unit's position memory did not fit the unit and was reset to empty; backup " + id +
+                " holds what it held (tripbook-unit restore " + id +
                 " writes it back)\n"
                 "0 personal positions, 0 left out for bad coordinates, 0 positions in the unit's "
                 "memory\n");

@@ -1,6 +1,8 @@
 // Reading the personal positions from emulated Pathvane units as both hosts do: a configuration
 // block that does not fit the unit is reset only behind a verified backup, with its history
 // line; one that fits is only read.
+#include "host/unit_positions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "connected_unit.h"
-#include "host/unit_positions.h"
 #include "host/unit_store.h"
 #include "position_images.h"
 #include "scratch_folder.h"
@@ -138,13 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                  true, true, Result::kRead, std::nullopt},
         ReadCase{"UnfitBlockIsResetAfterItsBackup", ue::UnitKind::kPathvaneCurrent, 0, 7, true,
                  false, Result::kReset, std::nullopt},
-        ReadCase{"UnwritableStoreRefusesTheReset", ue::UnitKind::kPathvaneCurrent, 0, 7, true,
-                 true, Result::kRefused, Kind::kNoRights},
+        ReadCase{"UnwritableStoreRefusesTheReset", ue::UnitKind::kPathvaneCurrent, 0, 7, true, true,
+                 Result::kRefused, Kind::kNoRights},
         ReadCase{"DeclinedBackupResetsWithoutOne", ue::UnitKind::kPathvaneCurrent, 0, 7, false,
                  false, Result::kReset, std::nullopt},
         // The probe writes where the backup cannot read: a memory of unknown size.
-        ReadCase{"OlderModelOfUnknownSizeRefusesTheReset", ue::UnitKind::kPathvaneFtdi4800,
-                 0x10000, 0, true, false, Result::kRefused, Kind::kMemoryUnknown},
+        ReadCase{"OlderModelOfUnknownSizeRefusesTheReset", ue::UnitKind::kPathvaneFtdi4800, 0x10000,
+                 0, true, false, Result::kRefused, Kind::kMemoryUnknown},
         ReadCase{"OlderModelIsProbedWhenTheBackupIsDeclined", ue::UnitKind::kPathvaneFtdi4800,
                  0x10000, 0, false, false, Result::kReset, std::nullopt}),
     [](const auto& param_info) { return std::string(param_info.param.name); });

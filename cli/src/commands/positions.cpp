@@ -37,10 +37,10 @@ class PositionsCommand : public Command {
       // Only a Sivrek unit keeps its personal position count in the EEPROM.
       if (d.IsSivrek) eeprom = session.EepromFile();
     }
-    const bool ok = session.Offline() ? session.Run([&d, &flash, &eeprom] {
-      return d.GetPersonalCams(1, flash, eeprom);
-    })
-                                      : ReadFromUnit(session);
+    const bool ok =
+        session.Offline()
+            ? session.Run([&d, &flash, &eeprom] { return d.GetPersonalCams(1, flash, eeprom); })
+            : ReadFromUnit(session);
     nlohmann::ordered_json& r = session.Result();
     r["ok"] = ok;
     r["position_memory_reset"] = !reset_line_.empty();
