@@ -24,8 +24,8 @@ struct UnitWriteSettings {
 
 struct UnitPositionsRead {
   enum class Result {
-    kRead,   // PersonalCamList, NumPC, NumBadPC and NumCam are the unit's
-    kReset,  // the block did not fit: rewritten, the position memory empty, after `reset`'s backup
+    kRead,     // PersonalCamList, NumPC, NumBadPC and NumCam are the unit's
+    kReset,    // the block did not fit: rewritten, memory emptied, after `reset`'s backup
     kRefused,  // the block did not fit and no backup could be made: nothing was written
     kFailed,   // the read (or the reset) failed: Error and ErrorString say why, when they can
   };
