@@ -14,6 +14,7 @@
 #include "host/connection_options.h"
 #include "host/offline_images.h"
 #include "host/text_format.h"
+#include "host/unit_positions.h"
 #include "host/unit_store.h"
 #include "host/unit_write.h"
 #include "platform/headless_ui.h"
@@ -69,6 +70,11 @@ class Session {
   // the JSON object's last member "backup" (null without one), in the JSON; returns the
   // write's result, its Error and ErrorString left in the device.
   bool RunWrite(host::UnitWriteRequest request, const std::function<bool()>& write);
+  // What RunWrite did once the write has run, for a write run otherwise (a read that turned
+  // into a write): the refusal ends the command, the backup's id is said as RunWrite says it.
+  void ReportWrite(const host::UnitWriteResult& outcome);
+  // How this run writes: its store, its program and whether the backup is made.
+  host::UnitWriteSettings WriteSettings() const;
   // The connected unit's identity for the store (reads its serial number); fails without one.
   host::UnitIdentity IdentifyUnit();
 

@@ -10,20 +10,29 @@
 
 namespace cli {
 
+host::UnitWriteSettings Session::WriteSettings() const {
+  return {options_.data_dir, "tripbook-unit " TBF_VERSION, !options_.no_backup, {}};
+}
+
 bool Session::RunWrite(host::UnitWriteRequest request, const std::function<bool()>& write) {
-  request.backup = !options_.no_backup;
-  request.program = "tripbook-unit " TBF_VERSION;
+  const host::UnitWriteSettings settings = WriteSettings();
+  request.backup = settings.backup;
+  request.program = settings.program;
   host::UnitWriteResult outcome;
   bool returned = false;
   TPathvaneSivrek& d = *device_;
-  const std::string data_dir = options_.data_dir;
-  Run([&outcome, &returned, &d, &data_dir, &request, &write] {
-    outcome = host::RunUnitWrite(data_dir, d, request, write);
+  Run([&outcome, &returned, &d, &settings, &request, &write] {
+    outcome = host::RunUnitWrite(settings.data_dir, d, request, write);
     returned = true;
     return outcome.written;
   });
   // An error raised on the way is in Error and ErrorString, as RunAsync left them.
   if (!returned) return false;
+  ReportWrite(outcome);
+  return outcome.written;
+}
+
+void Session::ReportWrite(const host::UnitWriteResult& outcome) {
   if (outcome.refused) throw CommandFailure(host::EnglishStoreText(*outcome.problem));
   wrote_ = true;
   backup_id_ = outcome.backup_id;
@@ -44,9 +53,8 @@ bool Session::RunWrite(host::UnitWriteRequest request, const std::function<bool(
     std::fprintf(stderr, "tripbook-unit: the unit's history was not written: %s\n",
                  host::EnglishStoreText(*outcome.problem).c_str());
   }
-  d.Error = outcome.Error;
-  d.ErrorString = outcome.ErrorString;
-  return outcome.written;
+  device_->Error = outcome.Error;
+  device_->ErrorString = outcome.ErrorString;
 }
 
 host::UnitIdentity Session::IdentifyUnit() {

@@ -50,6 +50,10 @@ std::string EnglishStoreText(const StoreProblem& p) {
              " (the disk may be failing; give --data-dir on another disk)";
     case Kind::kCancelled:
       return "no backup: stopped before it was complete" + nothing;
+    case Kind::kMemoryUnknown:
+      return "no backup: the unit's memory size is not known, so what the write changes cannot "
+             "be read" +
+             nothing + " (give --no-backup to write without a backup)";
     case Kind::kNoSuchBackup:
       return "there is no backup " + p.backup + " of this unit (see tripbook-unit backups)";
     case Kind::kManifestMissing:

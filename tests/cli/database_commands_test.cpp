@@ -212,6 +212,32 @@ TEST_F(FtdiDatabaseInstallTest, InstallsWithoutThePositionsItCannotRead) {
   EXPECT_EQ(json["position_memory_unfit"], false);
 }
 
+// A current unit whose configuration block does not fit it: the positions are not read, so
+// nothing is written before the installation's own backup, which holds the block as it was.
+TEST_F(FtdiDatabaseInstallTest, UnfitBlockIsLeftToTheInstallationsBackup) {
+  FileRecord record{};
+  record.Latitude = TPathvaneSivrek::FloatToPic32(58.0f);
+  record.Longitude = TPathvaneSivrek::FloatToPic32(15.5f);
+  record.Flags = 0x01;
+  std::memcpy(record.CountryCode, "se", 2);
+  const auto raw = RecordBytes(record);
+  Serve("quillon/Pathvane.zip",
+        test_zip::Make({test_zip::Named("Pathvane.OUT", {raw.begin(), raw.end()})}));
+  ue::UnitDescription d = ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent);
+  std::vector<uint8_t> block(16);
+  PutPathvaneConfig(block, 3, 7);
+  std::copy(block.begin(), block.end(), d.flash.begin());
+  const std::vector<uint8_t> before = d.flash;
+  const std::vector<uint8_t> eeprom = Plug(d).Eeprom();
+  const nlohmann::json json = JsonWithServers({"database-install", "0", "--keep-positions"});
+  EXPECT_EQ(json["ok"], true) << json.dump();
+  EXPECT_EQ(json["position_memory_unfit"], true);
+  const std::vector<nlohmann::json> history = StoreHistory(Store());
+  ASSERT_EQ(history.size(), 1U);
+  EXPECT_EQ(history[0]["operation"], "database-install");
+  ExpectBackupHolds(Store(), json["backup"].get<std::string>(), before, eeprom);
+}
+
 TEST_F(DatabaseCommandTest, ReserveThatIsNotANumberIsAUsageError) {
   const Finished run = RunWithServers({"database-install", "0", "--reserve", "many"});
   EXPECT_EQ(run.status, 2);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gpsbabel_reader.h"
 #include "position_images.h"
 #include "unit_fixture.h"
+#include "unit_store_files.h"
 
 namespace cli_test {
 namespace {
@@ -99,6 +101,86 @@ TEST_F(PositionsCommandTest, KmlIsReadByAKmlReaderAndTheStreamHoldsTheRecords) {
   EXPECT_NEAR(std::stod(points[1].at("Latitude")), 62.0, 1e-4);
   EXPECT_NEAR(std::stod(points[1].at("Longitude")), -6.8, 1e-4);
 }
+
+// Read from the unit, a Pathvane configuration block that does not fit it is reset, behind a
+// backup of what the reset writes over and with a history line; one that fits is only read.
+struct UnitReadCase {
+  const char* name;
+  uint8_t memory_type;  // in the unit's block: 5 fits the current model
+  bool store_blocked;   // a file where the store's folder would be
+  int status;
+  bool reset;
+};
+
+void PrintTo(const UnitReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PathvaneUnitPositionsTest : public UnitTest,
+                                  public ::testing::WithParamInterface<UnitReadCase> {};
+
+TEST_P(PathvaneUnitPositionsTest, AnUnfitBlockIsResetOnlyBehindABackup) {
+  const UnitReadCase& c = GetParam();
+  ue::UnitDescription d = ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent);
+  std::vector<uint8_t> start = PathvaneFlash();
+  start[5] = c.memory_type;
+  std::copy(start.begin(), start.end(), d.flash.begin());
+  ue::EmulatedUnit& unit = Plug(d);
+  const std::vector<uint8_t> before = unit.Flash();
+  if (c.store_blocked) std::ofstream(Store()) << "in the way";
+
+  const Finished run = RunOnUnit({"positions"});
+  ASSERT_EQ(run.status, c.status) << run.err;
+  const std::vector<std::string> ids = StoreBackupIds(Store());
+  const std::vector<nlohmann::json> history = StoreHistory(Store());
+  if (c.store_blocked) {
+    EXPECT_EQ(run.err.rfind("tripbook-unit positions: no backup: cannot write " + Store(), 0), 0U)
+        << run.err;
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_EQ(unit.Flash(), before);
+    return;
+  }
+  if (!c.reset) {
+    EXPECT_NE(run.out.find("2 personal positions, 1 left out for bad coordinates, 4 positions"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(ids.empty());
+    EXPECT_TRUE(history.empty());
+    EXPECT_EQ(unit.Flash(), before);
+    return;
+  }
+  ASSERT_EQ(ids.size(), 1U);
+  const std::string& id = ids[0];
+  EXPECT_EQ(run.out,
+            "the unit's position memory did not fit the unit and was reset to empty; backup " + id +
+                " holds what it held (tripbook-unit restore " + id +
+                " writes it back)\n"
+                "0 personal positions, 0 left out for bad coordinates, 0 positions in the unit's "
+                "memory\n");
+  const nlohmann::json manifest = ExpectBackupHolds(Store(), id, before, {});
+  EXPECT_EQ(manifest["operation"], "positions-reset");
+  EXPECT_FALSE(manifest["files"].empty());
+  ASSERT_EQ(history.size(), 1U);
+  EXPECT_EQ(history[0]["operation"], "positions-reset");
+  EXPECT_EQ(history[0]["result"], "written");
+  EXPECT_EQ(history[0]["backup"], id);
+  EXPECT_NE(unit.Flash(), before);
+
+  // What it held comes back, and the next read resets it again, with a backup of its own.
+  const nlohmann::json restored = JsonOnUnit({"restore", id});
+  EXPECT_EQ(unit.Flash(), before) << restored.dump();
+  const nlohmann::json again = JsonOnUnit({"positions"});
+  EXPECT_EQ(again["ok"], true);
+  EXPECT_EQ(again["position_memory_reset"], true);
+  EXPECT_TRUE(again["backup"].is_string()) << again.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, PathvaneUnitPositionsTest,
+    ::testing::Values(UnitReadCase{"FittingBlockIsOnlyRead", 5, false, 0, false},
+                      UnitReadCase{"UnfitBlockIsResetBehindABackup", 7, false, 0, true},
+                      UnitReadCase{"UnwritableStoreRefusesTheReset", 7, true, 1, true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct SoundCase {
   const char* name;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "position_images.h"
 #include "sivrek_image.h"
 #include "test_files.h"
+#include "unit_store_files.h"
 
 namespace unit_window_test {
 namespace {
@@ -129,6 +131,43 @@ INSTANTIATE_TEST_SUITE_P(
                       "2 egna positioner, 1 utelämnad för felaktiga koordinater, 4 positioner i "
                       "enhetens minne"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A Pathvane block that does not fit the unit: reading resets it, behind a backup, and the page
+// says so; without a store that can be written the reset is refused and nothing written.
+TEST_F(PositionsPageTest, UnfitPathvaneBlockIsResetBehindABackup) {
+  ue::UnitDescription d = PathvaneUnit();
+  d.flash[5] = 7;
+  OpenOn(d);
+  const std::vector<uint8_t> before = unit_->Flash();
+  ASSERT_TRUE(ShowPage(kPage));
+  ClickAndWait(kPage, QStringLiteral("Läs egna positioner"));
+  const std::vector<std::string> ids = cli_test::StoreBackupIds(Store());
+  ASSERT_EQ(ids.size(), 1U);
+  EXPECT_EQ(TextOn(kPage, QStringLiteral("Positionsbesked")),
+            "Enhetens positionsminne passade inte enheten och tömdes. Säkerhetskopia " + ids[0] +
+                " togs och kontrollerades före skrivningen.");
+  EXPECT_EQ(Table()->rowCount(), 0);
+  cli_test::ExpectBackupHolds(Store(), ids[0], before, {});
+  const std::vector<nlohmann::json> history = cli_test::StoreHistory(Store());
+  ASSERT_EQ(history.size(), 1U);
+  EXPECT_EQ(history[0]["operation"], "positions-reset");
+  EXPECT_EQ(history[0]["program"].get<std::string>().rfind("TripbookUnit ", 0), 0U);
+  EXPECT_NE(unit_->Flash(), before);
+}
+
+TEST_F(PositionsPageTest, UnfitPathvaneBlockIsLeftWhenNoBackupCanBeMade) {
+  ue::UnitDescription d = PathvaneUnit();
+  d.flash[5] = 7;
+  std::ofstream(Store()) << "in the way";
+  OpenOn(d);
+  const std::vector<uint8_t> before = unit_->Flash();
+  ASSERT_TRUE(ShowPage(kPage));
+  ClickAndWait(kPage, QStringLiteral("Läs egna positioner"));
+  const std::string text = TextOn(kPage, QStringLiteral("Positionsbesked"));
+  EXPECT_EQ(text.rfind("Ingen säkerhetskopia: " + Store(), 0), 0U) << text;
+  EXPECT_NE(text.find("inget skrevs till enheten"), std::string::npos) << text;
+  EXPECT_EQ(unit_->Flash(), before);
+}
 
 TEST_F(PositionsPageTest, CancelledFileDialogWritesNothing) {
   OpenOn(SivrekUnit());

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "device/pathvane_sivrek.h"
@@ -15,6 +16,7 @@
 #include "host/positions_export.h"
 #include "operation_runner.h"
 #include "page_controls.h"
+#include "unit_writes.h"
 
 namespace unit_window {
 namespace {
@@ -22,6 +24,9 @@ namespace {
 struct Outcome {
   bool ok = false;
   std::string error;
+  // Read from a connected unit: whether its position memory was reset, and the reset's write.
+  bool reset = false;
+  std::optional<host::UnitWriteResult> reset_write;
 };
 
 // The coordinate as the journal writes positions; empty when it is no number.
@@ -134,17 +139,38 @@ void PositionsPage::ReadPositions() {
   const UnitImages* images = runner_.Images();
   auto outcome = std::make_shared<Outcome>();
   result_->clear();
+  // Read from a connected Pathvane, a position memory that does not fit the unit is reset
+  // (behind a backup): a write.
+  const UnitAccess access =
+      images == nullptr && d.IsPathvane ? UnitAccess::kWrites : UnitAccess::kReads;
   runner_.Run(
       [&d, images, outcome] {
         d.ErrorString.clear();
-        outcome->ok = images != nullptr ? d.GetPersonalCams(1, images->flash, images->eeprom)
-                                        : d.GetPersonalCams(0);
+        if (images != nullptr) {
+          outcome->ok = d.GetPersonalCams(1, images->flash, images->eeprom);
+        } else {
+          const host::UnitPositionsRead read =
+              host::ReadUnitPositions(d, WindowWriteSettings(d, true));
+          outcome->reset = read.result == host::UnitPositionsRead::Result::kReset;
+          outcome->ok = read.result == host::UnitPositionsRead::Result::kRead || outcome->reset;
+          outcome->reset_write = read.reset;
+        }
         outcome->error = d.ErrorString;
       },
       [this, outcome] {
         read_done_ = outcome->ok;
         ShowPositions();
+        if (outcome->reset) {
+          result_->setText(QStringLiteral("Enhetens positionsminne passade inte enheten och "
+                                          "tömdes. ") +
+                           BackupLine(*outcome->reset_write));
+        }
         if (outcome->ok) return;
+        if (outcome->reset_write && outcome->reset_write->refused) {
+          result_->setText(SwedishStoreText(*outcome->reset_write->problem));
+          UpdateActions();
+          return;
+        }
         QString text = unit_.IsPathvane ? QStringLiteral(
                                               "Enhetens positionsminne passar inte enheten; inga "
                                               "positioner lästes.")
@@ -155,7 +181,8 @@ void PositionsPage::ReadPositions() {
         }
         result_->setText(text);
         UpdateActions();
-      });
+      },
+      access);
 }
 
 QString PositionsPage::AskFile() {

@@ -28,6 +28,7 @@ QString OperationText(const std::string& operation) {
   if (operation == "database-install") return QStringLiteral("databasinstallation");
   if (operation == "firmware-install") return QStringLiteral("programvaruinstallation");
   if (operation == "journal-delete") return QStringLiteral("tömning av körjournalen");
+  if (operation == "positions-reset") return QStringLiteral("tömning av positionsminnet");
   if (operation == "restore") return QStringLiteral("återställning");
   return Q(operation);
 }

@@ -25,16 +25,23 @@ std::string& WindowDataDirectory() {
   return data_dir;
 }
 
+host::UnitWriteSettings WindowWriteSettings(TPathvaneSivrek& unit, bool backup) {
+  return {WindowDataDirectory(), kWindowProgram, backup, BackupTakenMemo(unit)};
+}
+
 host::UnitWriteResult RunWindowWrite(TPathvaneSivrek& unit, host::UnitWriteRequest request,
                                      bool backup, const std::function<bool()>& write) {
-  request.backup = backup;
-  request.program = kWindowProgram;
-  request.backup_taken = BackupTakenMemo(unit);
-  return host::RunUnitWrite(WindowDataDirectory(), unit, request, write);
+  const host::UnitWriteSettings settings = WindowWriteSettings(unit, backup);
+  request.backup = settings.backup;
+  request.program = settings.program;
+  request.backup_taken = settings.backup_taken;
+  return host::RunUnitWrite(settings.data_dir, unit, request, write);
 }
 
 host::UpdateWriter WindowUpdateWriter(TPathvaneSivrek& unit, bool backup) {
-  return host::UpdateWriter({WindowDataDirectory(), kWindowProgram, backup, BackupTakenMemo(unit)});
+  const host::UnitWriteSettings settings = WindowWriteSettings(unit, backup);
+  return host::UpdateWriter(
+      {settings.data_dir, settings.program, settings.backup, settings.backup_taken});
 }
 
 QString SwedishStoreText(const host::StoreProblem& p) {
@@ -71,6 +78,11 @@ QString SwedishStoreText(const host::StoreProblem& p) {
              nothing + QStringLiteral(" Disken kan vara trasig; välj en annan med --data-dir.");
     case Kind::kCancelled:
       return QStringLiteral("Säkerhetskopieringen avbröts") + nothing;
+    case Kind::kMemoryUnknown:
+      return QStringLiteral(
+                 "Ingen säkerhetskopia: enhetens minnesstorlek är okänd, så det som skulle "
+                 "skrivas över kan inte läsas") +
+             nothing;
     case Kind::kNoSuchBackup:
       return QStringLiteral("Säkerhetskopian %1 finns inte för den här enheten.").arg(Q(p.backup));
     case Kind::kManifestMissing:

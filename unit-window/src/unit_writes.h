@@ -8,6 +8,7 @@
 
 #include "device/pathvane_sivrek.h"
 #include "host/store_problem.h"
+#include "host/unit_positions.h"
 #include "host/unit_write.h"
 #include "host/update_writer.h"
 
@@ -21,6 +22,10 @@ std::string& WindowDataDirectory();
 // has been taken.
 host::UnitWriteResult RunWindowWrite(TPathvaneSivrek& unit, host::UnitWriteRequest request,
                                      bool backup, const std::function<bool()>& write);
+
+// How the window writes: into its store, with the backup unless `backup` is false; the memo
+// says when the backup has been taken.
+host::UnitWriteSettings WindowWriteSettings(TPathvaneSivrek& unit, bool backup);
 
 // The update's writer (host::UpdateWriter) into the window's store, with the backup unless
 // `backup` is false; the memo says when each backup has been taken.

@@ -7,6 +7,7 @@
 #include "command.h"
 #include "errors.h"
 #include "host/positions_export.h"
+#include "host/unit_positions.h"
 #include "parsing.h"
 #include "platform/memory_stream.h"
 #include "session.h"
@@ -36,11 +37,13 @@ class PositionsCommand : public Command {
       // Only a Sivrek unit keeps its personal position count in the EEPROM.
       if (d.IsSivrek) eeprom = session.EepromFile();
     }
-    const uint8_t source = session.Offline() ? 1 : 0;
-    const bool ok = session.Run(
-        [&d, source, &flash, &eeprom] { return d.GetPersonalCams(source, flash, eeprom); });
+    const bool ok =
+        session.Offline()
+            ? session.Run([&d, &flash, &eeprom] { return d.GetPersonalCams(1, flash, eeprom); })
+            : ReadFromUnit(session);
     nlohmann::ordered_json& r = session.Result();
     r["ok"] = ok;
+    r["position_memory_reset"] = !reset_line_.empty();
     r["num_pc"] = d.NumPC;
     r["num_bad_pc"] = d.NumBadPC;
     r["num_cam"] = d.NumCam;
@@ -53,6 +56,7 @@ class PositionsCommand : public Command {
                                   " were read"
                                 : "the personal positions could not be read");
     }
+    if (!reset_line_.empty()) session.Print(reset_line_);
     for (const FileRecord& record : d.PersonalCamList) {
       session.Print(TPathvaneSivrek::DisplayCam(record));
     }
@@ -64,6 +68,28 @@ class PositionsCommand : public Command {
   }
 
  private:
+  // From the connected unit: a Pathvane position memory that does not fit the unit is reset,
+  // behind a backup as every write is.
+  bool ReadFromUnit(Session& session) {
+    TPathvaneSivrek& d = session.Device();
+    const host::UnitWriteSettings settings = session.WriteSettings();
+    host::UnitPositionsRead read;
+    session.Run([&d, &settings, &read] {
+      read = host::ReadUnitPositions(d, settings);
+      return read.result == host::UnitPositionsRead::Result::kRead;
+    });
+    if (read.reset) session.ReportWrite(*read.reset);
+    if (read.result != host::UnitPositionsRead::Result::kReset) {
+      return read.result == host::UnitPositionsRead::Result::kRead;
+    }
+    const std::string& id = read.reset->backup_id;
+    reset_line_ = "the unit's position memory did not fit the unit and was reset to empty; " +
+                  (id.empty() ? std::string("no backup was taken (--no-backup)")
+                              : "backup " + id + " holds what it held (tripbook-unit restore " +
+                                    id + " writes it back)");
+    return true;
+  }
+
   void WriteKml(Session& session) const {
     const host::ExportResult written = host::WritePositionsKml(session.Device(), kml_file_);
     if (!written) throw CommandFailure(written.error);
@@ -83,6 +109,7 @@ class PositionsCommand : public Command {
 
   std::string kml_file_;
   std::string stream_file_;
+  std::string reset_line_;  // said when the unit's position memory was reset
 };
 
 const bool positions_registered = RegisterCommand<PositionsCommand>();

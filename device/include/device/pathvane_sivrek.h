@@ -532,6 +532,14 @@ class TPathvaneSivrek {
   // rewritten with defaults and an empty position memory, and the result is false.
   bool GetPersonalCams(uint8_t source, std::span<const uint8_t> flash = {},
                        std::span<const uint8_t> eeprom = {});
+  // Whether a Pathvane configuration block does not fit the connected unit (IsModel), so
+  // that GetPersonalCams from the unit rewrites it with defaults and an empty position memory;
+  // on models 0 and 1 after probing the memory size, which programs kPathvaneProbeLength
+  // bytes at kPathvaneProbeLow and at kPathvaneProbeHigh.
+  bool PathvaneConfigNeedsReset(const CFG& config) const;
+  static constexpr uint32_t kPathvaneProbeLow = 0x7FE0;
+  static constexpr uint32_t kPathvaneProbeHigh = 0xFFE0;
+  static constexpr uint16_t kPathvaneProbeLength = 32;
   // A new stream (the caller's) with the 330 raw bytes of every list entry in use, positioned
   // at 0; true when at least one was written. False without a stream for an empty list.
   bool PersonalCamToStream(std::unique_ptr<platform::MemoryStream>& Stream);

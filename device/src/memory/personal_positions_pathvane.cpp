@@ -20,9 +20,9 @@ constexpr uint8_t kPersonalBit = 0x20;
 // The memory size probe: a pattern at the top of a 32 KiB memory, another at the top of a
 // 64 KiB one. A 32 KiB memory ignores the highest address bit, so there the second write
 // lands on the first.
-constexpr uint32_t kProbeLow = 0x7FE0;
-constexpr uint32_t kProbeHigh = 0xFFE0;
-constexpr uint16_t kProbeLength = 32;
+constexpr uint32_t kProbeLow = TPathvaneSivrek::kPathvaneProbeLow;
+constexpr uint32_t kProbeHigh = TPathvaneSivrek::kPathvaneProbeHigh;
+constexpr uint16_t kProbeLength = TPathvaneSivrek::kPathvaneProbeLength;
 constexpr uint8_t kLowPattern = 0x55;
 constexpr uint8_t kHighPattern = 0xAA;
 
@@ -79,19 +79,20 @@ bool TPathvaneSivrek::GetPathvanePersonalCams(uint8_t source, std::span<const ui
   return true;
 }
 
-bool TPathvaneSivrek::PathvaneConfigFitsUnit() {
-  bool changed = false;
+bool TPathvaneSivrek::PathvaneConfigNeedsReset(const CFG& config) const {
   if (IsModel == 0 || IsModel == 1) {
-    if (Pathvane_Config.MemoryType != kMemory32K && Pathvane_Config.MemoryType != kMemory64K) {
-      changed = true;
-      Pathvane_Config.MemoryType = ProbePathvaneMemoryType(Pathvane_Config.MemoryType);
-    }
+    return config.MemoryType != kMemory32K && config.MemoryType != kMemory64K;
   }
-  if (IsModel == 3 && Pathvane_Config.MemoryType != kMemoryFlash) {
+  return IsModel == 3 && config.MemoryType != kMemoryFlash;
+}
+
+bool TPathvaneSivrek::PathvaneConfigFitsUnit() {
+  if (!PathvaneConfigNeedsReset(Pathvane_Config)) return true;
+  if (IsModel == 3) {
     Pathvane_Config.MemoryType = kMemoryFlash;
-    changed = true;
+  } else {
+    Pathvane_Config.MemoryType = ProbePathvaneMemoryType(Pathvane_Config.MemoryType);
   }
-  if (!changed) return true;
 
   // Defaults for the unit, with an empty position memory.
   CFG& c = Pathvane_Config;

@@ -18,7 +18,8 @@ enum class PositionsBeforeInstall {
 };
 
 // Reads the unit's personal positions when `keep` is asked for (GetPersonalCams from the unit),
-// on the thread that runs device operations.
+// on the thread that runs device operations. Nothing is written: a Pathvane configuration block
+// that does not fit the unit is left for the installation to write over (kUnfitMemory).
 PositionsBeforeInstall ReadPositionsBeforeInstall(TPathvaneSivrek& unit, bool keep);
 
 // Whether InstallDatabase is to be called, and with which KeepPersonal.

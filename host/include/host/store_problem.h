@@ -27,6 +27,7 @@ struct StoreProblem {
     kOtherFirmware,    // backup `backup` was taken with firmware `detail`; the unit has `other`
     kOtherGeometry,    // backup `backup` does not fit this unit's memories
     kCancelled,        // the backup was stopped before it was complete
+    kMemoryUnknown,    // the unit's memory size is unknown: what the write changes cannot be read
   };
   explicit StoreProblem(Kind problem_kind, std::string path_name = {}, int error_number = 0)
       : kind(problem_kind), path(std::move(path_name)), error(error_number) {}

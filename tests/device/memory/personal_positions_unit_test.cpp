@@ -112,6 +112,25 @@ TEST_F(PersonalUnitTest, PathvaneConfigurationThatDoesNotFitIsRewritten) {
   EXPECT_EQ(unit.Model().FlashRange(0, 16), expected);
 }
 
+// The one rule both the read and the hosts' backup before it follow.
+TEST_F(PersonalUnitTest, WhichConfigurationBlocksNeedTheReset) {
+  struct Fit {
+    int32_t model;
+    uint8_t memory_type;
+    bool reset;
+  };
+  const Fit table[] = {{0, 0, true},  {0, 1, false}, {0, 2, false}, {0, 5, true},
+                       {1, 1, false}, {1, 2, false}, {1, 7, true},  {2, 0, false},
+                       {2, 5, false}, {3, 5, false}, {3, 1, true},  {3, 0xFF, true}};
+  for (const Fit& f : table) {
+    Device().IsModel = f.model;
+    CFG config{};
+    config.MemoryType = f.memory_type;
+    EXPECT_EQ(Device().PathvaneConfigNeedsReset(config), f.reset)
+        << "model " << f.model << ", memory type " << int{f.memory_type};
+  }
+}
+
 struct ProbeCase {
   const char* name;
   ue::UnitKind kind;
