@@ -1,13 +1,16 @@
 // A firmware installation by one program while tripbook-unit tries the same unit: while the unit
 // restarts (back on the bus, the port not yet opened again) tripbook-unit is refused with the
 // busy line naming the installing program, the installation reconnects and writes the flash
-// back, and tripbook-unit has the unit once the installation has let go.
+// back, and tripbook-unit has the unit once the installation has let go. tripbook-unit runs as
+// this user, and as nobody beside an installation of root's.
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,9 +36,20 @@ class MemoWatch : public platform::TextView {
   std::function<void(const std::string&)> seen_;
 };
 
-class RestartClaimTest : public firmware_test::FirmwareTest {};
+struct UserCase {
+  const char* name;
+  bool unprivileged;  // tripbook-unit as nobody (when this test runs as root)
+};
 
-TEST_F(RestartClaimTest, TheCommandLineIsRefusedWhileTheInstallationRestartsTheUnit) {
+void PrintTo(const UserCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RestartClaimTest : public firmware_test::FirmwareTest,
+                         public ::testing::WithParamInterface<UserCase> {};
+
+TEST_P(RestartClaimTest, TheCommandLineIsRefusedWhileTheInstallationRestartsTheUnit) {
+  if (GetParam().unprivileged && geteuid() != 0) GTEST_SKIP() << "needs root";
   ue::UnitDescription d = firmware_test::SivrekUnit(0);
   d.restart_absence = 300ms;
   const database_image::DatabaseImage original;
@@ -46,6 +60,9 @@ TEST_F(RestartClaimTest, TheCommandLineIsRefusedWhileTheInstallationRestartsTheU
   ASSERT_TRUE(device_->DownloadFirmwareList());
   const std::string path = unit.Path();
   const std::vector<std::string> identify = {"--port", path, "--no-progress", "identify"};
+  // nobody reaches the unit's link, and the terminal behind it (new after each restart), as the
+  // package's udev rule gives the unit to the user logged in.
+  ASSERT_EQ(chmod(std::filesystem::path(path).parent_path().c_str(), 0755), 0);
 
   struct Try {
     Finished run;
@@ -55,8 +72,10 @@ TEST_F(RestartClaimTest, TheCommandLineIsRefusedWhileTheInstallationRestartsTheU
   MemoWatch memo([&](const std::string& line) {
     // Each restart: the unit is back on the bus and the port still closed.
     if (line != "Inkopplad") return;
+    if (chmod(unit.SlavePath().c_str(), 0666) != 0) ADD_FAILURE() << unit.SlavePath();
     const uint64_t heard = unit.Model().HeardTotal();
-    Try attempt{RunTripbookUnit(identify)};
+    Try attempt{GetParam().unprivileged ? RunProgramUnprivileged(TRIPBOOK_UNIT, identify)
+                                        : RunTripbookUnit(identify)};
     attempt.unit_heard_it = unit.Model().HeardTotal() != heard;
     tries.push_back(attempt);
   });
@@ -86,6 +105,10 @@ TEST_F(RestartClaimTest, TheCommandLineIsRefusedWhileTheInstallationRestartsTheU
   const Finished after = RunTripbookUnit(identify);
   EXPECT_EQ(after.status, 0) << after.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Users, RestartClaimTest,
+                         ::testing::Values(UserCase{"SameUser", false}, UserCase{"Nobody", true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace cli_test
