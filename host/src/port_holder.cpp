@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "device/link/port_claim.h"
+
 namespace host {
 
 namespace {
@@ -114,6 +116,12 @@ std::optional<PortHolder> FindPortHolder(const std::string& path) {
   struct stat node {};
   if (stat(path.c_str(), &node) != 0) return {};
   std::optional<pid_t> pid = LockingProcess(node);
+  if (!pid) {
+    // A program restarting the unit holds only the unit's claim until it opens the port again.
+    struct stat claim {};
+    const std::string file = PortClaimFile(PortClaimKey(path));
+    if (lstat(file.c_str(), &claim) == 0 && S_ISREG(claim.st_mode)) pid = LockingProcess(claim);
+  }
   if (!pid && S_ISCHR(node.st_mode)) pid = OnlyOtherOpener(node);
   if (!pid || *pid == getpid()) return {};
   return PortHolder{*pid, ProgramName(*pid)};

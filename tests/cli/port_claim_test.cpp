@@ -1,10 +1,15 @@
 // Two tripbook-unit processes on one unit: the first claims the port for its session, the second
 // is refused at once with the busy line naming the first, and the first reads on unharmed. As
-// root, who gets past TIOCEXCL (the claim's flock holds), and as nobody.
+// root, who gets past TIOCEXCL (the claim's flock holds), and as nobody. A program killed while it
+// has the unit blocks nobody after it.
+#include "device/link/port_claim.h"
+
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <string>
 #include <vector>
@@ -88,6 +93,46 @@ TEST_P(TwoProgramsTest, TheSecondIsRefusedAtOnceAndTheFirstReadsOn) {
 INSTANTIATE_TEST_SUITE_P(Users, TwoProgramsTest,
                          ::testing::Values(UserCase{"Root", false}, UserCase{"Nobody", true}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+bool Exists(const std::string& file) {
+  struct stat node {};
+  return lstat(file.c_str(), &node) == 0;
+}
+
+class KilledHolderTest : public UnitTest {};
+
+// The unit's claim file stays behind a program that could not remove it, with nothing locking it.
+TEST_F(KilledHolderTest, TheNextProgramHasTheUnit) {
+  constexpr std::size_t kLength = 64 * 4096;
+  ue::EmulatedUnit& unit = Plug(ue::UnitKind::kSivrekPic32);
+  const std::string path = unit.Path();
+  const std::string claim = PortClaimFile(PortClaimKey(path));
+  // The unit holds back its answer to the first read until the program has been killed.
+  std::atomic<bool> reading{false};
+  std::promise<void> killed;
+  std::future<void> killed_done = killed.get_future();
+  unit.Model().SetHeardHandler([&](const ue::HeardCommand& heard) {
+    if (heard.letter != 'e' || reading.exchange(true)) return;
+    killed_done.wait_for(std::chrono::seconds(60));
+  });
+  ChildProcess holder({"--port", path, "--no-progress", "read-flash", "0", std::to_string(kLength),
+                       "-o", folder_.File("flash.bin")});
+  const bool started = holder.ReadUntil([&reading] { return reading.load(); }, 60000);
+  EXPECT_TRUE(Exists(claim));
+  holder.Signal(SIGKILL);
+  const Finished run = holder.Wait();
+  killed.set_value();
+  ASSERT_TRUE(started) << run.err;
+  EXPECT_EQ(run.status, -1) << "killed";
+  EXPECT_TRUE(Exists(claim)) << "removed by a program that was killed";
+  // The unit starts afresh, without the answer it held back.
+  unit.Unplug();
+  unit.PlugIn();
+
+  const Finished next = RunOnUnit({"--no-progress", "identify"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_FALSE(Exists(claim)) << "left by the program that took it over";
+}
 
 }  // namespace
 }  // namespace cli_test

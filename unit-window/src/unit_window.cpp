@@ -375,7 +375,8 @@ void UnitWindow::ConnectNow() {
 void UnitWindow::Lost() {
   if (disconnecting_ || !connected_) return;
   connected_ = false;
-  if (unit_->IsConnected) unit_->DirectDisconnect();
+  // Also for a port whose device already went: the unit's claim goes with the session.
+  unit_->DirectDisconnect();
   unit_->IsConnected = false;
   const bool after_write = runner_->Access() == UnitAccess::kWrites;
   const QString line = LostUnitText(*unit_, after_write);

@@ -114,6 +114,29 @@ bool TNorcom::DirectOpen(const std::string& Comport, uint32_t baudrate) {
   PortOpen = false;
 
   AttachErrno = 0;
+  const bool claimed_before = FClaim.Held();
+  const std::string held_key = FClaim.Key();
+  if (!ClaimUnit(Comport)) {
+    AttachError = -2;
+    return false;
+  }
+  if (OpenClaimedLine(Comport, baudrate)) return true;
+  // A claim carried over a restart stays for the next try; one taken just now goes.
+  if (!claimed_before || FClaim.Key() != held_key) FClaim.Release();
+  return false;
+}
+
+bool TNorcom::ClaimUnit(const std::string& Comport) {
+  const std::string key = PortClaimKey(Comport);
+  // No node: the open fails as it always has.
+  if (key.empty()) return true;
+  if (FClaim.Held() && FClaim.Key() == key) return true;
+  if (FClaim.Take(key) != PortClaim::Outcome::kHeld) return true;
+  AttachErrno = EWOULDBLOCK;
+  return false;
+}
+
+bool TNorcom::OpenClaimedLine(const std::string& Comport, uint32_t baudrate) {
   handle = open(Comport.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0) {
     AttachErrno = errno;
@@ -230,6 +253,13 @@ bool TNorcom::SetTimeouts(uint32_t ReadIntervalTimeout, uint32_t ReadTotalTimeou
 }
 
 bool TNorcom::ClosePort() {
+  const bool closed = CloseForRestart();
+  // The session ends here, also for a port whose device went before.
+  FClaim.Release();
+  return closed;
+}
+
+bool TNorcom::CloseForRestart() {
   if (!PortOpen) return false;
   RX_Buffer = {};
   TX_Buffer = {};

@@ -1,24 +1,14 @@
 // The libudev search: tty devices whose USB device parent carries an accepted id pair.
-#include <libudev.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "device/link/norcom_search.h"
+#include "link/udev_handles.h"
 
 namespace {
-
-struct UdevDeleter {
-  void operator()(udev* u) const { udev_unref(u); }
-  void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
-  void operator()(udev_device* d) const { udev_device_unref(d); }
-};
-template <typename T>
-using UdevPtr = std::unique_ptr<T, UdevDeleter>;
 
 // A hexadecimal sysfs id such as "04d8"; 0 when missing or unreadable.
 uint16_t HexId(const char* text) {

@@ -29,7 +29,8 @@ bool TPathvaneSivrek::RestartUnit() {
 
   ShowMemo("Kopplar ned");
   TNorcom& port = *Norcom();
-  if (!port.ClosePort()) {
+  // The unit stays claimed while it is away, so that no other program takes it on its return.
+  if (!port.CloseForRestart()) {
     ShowFailureMemo("Misslyckad stängning av porten");
     return false;
   }

@@ -14,9 +14,10 @@ struct PortHolder {
   std::string program;  // the name it was started by; empty when /proc does not say
 };
 
-// The process holding a lock on the node at `path` (/proc/locks, readable by every user), else
-// the one other process with the device open (/proc/PID/fd, readable for one's own processes
-// and by root). Nothing when neither tells, or several processes have it open.
+// The process holding a lock on the node at `path` (/proc/locks, readable by every user) or on
+// the unit's claim file (device/link/port_claim.h), else the one other process with the device
+// open (/proc/PID/fd, readable for one's own processes and by root). Nothing when none tells, or
+// several processes have it open.
 std::optional<PortHolder> FindPortHolder(const std::string& path);
 
 }  // namespace host

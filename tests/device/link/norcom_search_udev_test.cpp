@@ -1,6 +1,7 @@
 // The libudev search against a mocked device tree. Runs under umockdev-wrapper, which routes
 // libudev's view of /sys and /dev to a test bed that each test fills with devices.
 #include <gtest/gtest.h>
+#include <sys/sysmacros.h>
 #include <umockdev.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "device/link/norcom.h"
 #include "device/link/norcom_search.h"
+#include "device/link/port_claim.h"
 
 namespace {
 
@@ -147,6 +149,40 @@ TEST(UdevSearch, NoDeviceGivesEmptyNameAndMinusOne) {
   EXPECT_TRUE(port.Portname.empty());
   EXPECT_FALSE(port.ftdi);
   EXPECT_FALSE(port.PortOpen);
+}
+
+// A unit that restarts comes back under another tty name, at the same place on the bus: its
+// claim is keyed by the place.
+TEST(UdevUsbPlace, IsTheUsbDevicesPlaceAboveTheTty) {
+  UMockdevTestbed* testbed = umockdev_testbed_new();
+  ASSERT_TRUE(umockdev_in_mock_environment());
+  gchar* usb =
+      umockdev_testbed_add_device(testbed, "usb", "1-2.3", nullptr, "idVendor", "04d8", "idProduct",
+                                  "ff16", nullptr, "DEVTYPE", "usb_device", nullptr);
+  gchar* function = umockdev_testbed_add_device(testbed, "usb", "1-2.3:1.0", usb, nullptr,
+                                                "DEVTYPE", "usb_interface", nullptr);
+  const struct Tty {
+    const char* name;
+    const char* major_number;
+    const char* minor_number;
+    gchar* parent;
+  } ttys[] = {{"ttyACM0", "166", "0", function},
+              {"ttyACM1", "166", "1", function},
+              {"ttyS0", "4", "64", nullptr}};
+  for (const Tty& tty : ttys) {
+    const std::string number = std::string(tty.major_number) + ":" + tty.minor_number;
+    g_free(umockdev_testbed_add_device(testbed, "tty", tty.name, tty.parent, "dev", number.c_str(),
+                                       nullptr, "DEVNAME",
+                                       (std::string("/dev/") + tty.name).c_str(), "MAJOR",
+                                       tty.major_number, "MINOR", tty.minor_number, nullptr));
+  }
+  EXPECT_EQ(UsbPlaceOfTty(makedev(166, 0)), "1-2.3");
+  EXPECT_EQ(UsbPlaceOfTty(makedev(166, 1)), "1-2.3");
+  EXPECT_EQ(UsbPlaceOfTty(makedev(4, 64)), std::nullopt);
+  EXPECT_EQ(UsbPlaceOfTty(makedev(166, 7)), std::nullopt) << "no such device";
+  g_free(function);
+  g_free(usb);
+  g_object_unref(testbed);
 }
 
 }  // namespace

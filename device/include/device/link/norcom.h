@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "device/link/port_claim.h"
+
 class TNorcomTrace;
 
 // Time-out values in milliseconds, in this order.
@@ -40,8 +42,10 @@ class TNorcom {
   // Searches and opens at `baud`; true at once if already open. Sets AttachError.
   bool OpenPort(uint32_t baud);
   // Opens the given device path (no search) in raw 8-N-1 mode at `baudrate`, and claims it for
-  // as long as it stays open: an exclusive flock on the descriptor and TIOCEXCL on the line. A
-  // port another program has claimed fails like an open (AttachError -2, AttachErrno).
+  // as long as it stays open: an exclusive flock on the descriptor and TIOCEXCL on the line. The
+  // unit's claim (port_claim.h) comes first and lasts until ClosePort; the port passes its own
+  // claim when it opens the same unit again after CloseForRestart. A port another program has
+  // claimed fails like an open (AttachError -2, AttachErrno).
   bool DirectOpen(const std::string& Comport, uint32_t baudrate);
   // Sets input and output speed of the open descriptor, non-standard rates included.
   bool SetPortSpeed(uint32_t NewBaudrate);
@@ -51,8 +55,12 @@ class TNorcom {
   bool SetTimeouts(uint32_t ReadIntervalTimeout, uint32_t ReadTotalTimeoutMultiplier,
                    uint32_t ReadTotalTimeoutConstant, uint32_t WriteTotalTimeoutMultiplier,
                    uint32_t WriteTotalTimeoutConstant);
-  // False if not open; else releases the buffers, closes the descriptor and returns true.
+  // Ends the session: lets go of the unit's claim, and if open releases the buffers, closes the
+  // descriptor and returns true; false if it was not open.
   bool ClosePort();
+  // The same for a unit that is restarting: the unit's claim stays, so that no other program
+  // takes the unit before this port opens it again.
+  bool CloseForRestart();
   // Receives up to WantedBytes (clipped to RX_Buffer_size) into the start of RX_Buffer within
   // the read allowance; returns how many arrived.
   uint32_t Read(uint32_t WantedBytes);
@@ -116,6 +124,11 @@ class TNorcom {
   // and reused by someone else is never closed by the port.
   bool SameDeviceAsOpened() const;
   void CloseHandle();
+  // DirectOpen once the unit's claim is settled.
+  bool OpenClaimedLine(const std::string& Comport, uint32_t baudrate);
+  // Keeps the claim for the unit at `Comport` if held, else takes it; false (AttachErrno
+  // EWOULDBLOCK) when another program holds it.
+  bool ClaimUnit(const std::string& Comport);
   // On the FTDI bridge: the driver's low-latency flag, set on open and taken back on close
   // (norcom_low_latency.cpp).
   void RequestLowLatency();
@@ -130,4 +143,6 @@ class TNorcom {
   uint64_t FNodeDevice = 0;  // st_rdev: which device the node stands for
   std::string FOpenedPath;
   TNorcomTrace* FTrace = nullptr;
+  // Declared last: let go of after the destructor has closed the descriptor.
+  PortClaim FClaim;
 };
