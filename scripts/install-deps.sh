@@ -54,3 +54,11 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# A unit's claim across its restart is a lock file in /run/lock, which the boot makes on a
+# desktop; a bare container may start without it.
+if [ ! -d /run/lock ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO install -d -m 1777 /run/lock
+fi
