@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "device/link/norcom.h"
+#include "device/link/port_claim.h"
 #include "session_replay.h"
 #include "test_files.h"
 #include "unit_emulator/emulated_unit.h"
@@ -317,6 +318,8 @@ TEST(TraceRecording, KilledHostLeavesWholeLinesUpToTheCut) {
       60000);
   host.Signal(SIGKILL);
   host.Wait(10000);
+  // The killed host's claim file blocks nobody, but its name is this test's alone: not left behind.
+  fs::remove(fs::path(kPortClaimFolder) / PortClaimFile(PortClaimKey(unit.Path())));
   ASSERT_TRUE(underway);
   const std::string text = ReadText(file);
   ASSERT_FALSE(text.empty());
