@@ -2,6 +2,7 @@
 // failure and between steps on Cancelled.
 #include <algorithm>
 
+#include "host/installation_positions.h"
 #include "host/sleep_inhibitor.h"
 #include "host/update_plan.h"
 #include "host/update_writer.h"
@@ -99,8 +100,12 @@ class Run {
     // As the Databaser page does: the unit's personal positions are read before the database is
     // fetched again (the download leaves the device object with the image's flash map), and a
     // fresh list gives an image without the room an earlier installation reserved in it.
-    const bool keep = d_.IsCam;
-    if (keep && !d_.GetPersonalCams(0)) return Fail(Why::kPositions, d_.ErrorString);
+    // An unfit Pathvane position memory holds nothing to carry over: the database goes in
+    // without positions, as from the Databaser page and database-install.
+    const PositionsBeforeInstall positions = ReadPositionsBeforeInstall(d_, d_.IsCam);
+    if (!InstallationGoesOn(positions)) return Fail(Why::kPositions, d_.ErrorString);
+    const bool keep = KeepsPositions(positions);
+    outcome_.position_memory_unfit = positions == PositionsBeforeInstall::kUnfitMemory;
     if (d_.Cancelled) return false;
     if (!d_.DownloadDatabaseList(false)) return Fail(Why::kDownload, d_.ErrorString);
     int32_t index = -1;
@@ -162,7 +167,12 @@ UpdateOutcome RunUpdatePlan(TPathvaneSivrek& device, const UpdateCheck& check,
 }
 
 std::string EnglishOutcomeText(const UpdatePlan& plan, const UpdateOutcome& outcome) {
-  if (outcome.result == UpdateOutcome::Result::kDone) return "the unit is updated";
+  if (outcome.result == UpdateOutcome::Result::kDone) {
+    return outcome.position_memory_unfit
+               ? "the unit is updated; no personal positions were kept: the unit's position "
+                 "memory does not fit the unit"
+               : "the unit is updated";
+  }
   const std::string step = outcome.stopped_at < plan.steps.size()
                                ? EnglishStepName(plan.steps[outcome.stopped_at].kind)
                                : std::string("update");

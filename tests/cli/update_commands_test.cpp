@@ -310,5 +310,27 @@ TEST_F(UpdateCommandTest, OlderFtdiModelIsCheckedOnItsLink) {
   EXPECT_EQ(plan["plan"]["steps"][1]["step"], "database");
 }
 
+// An older unit whose position memory the library cannot read takes the database as
+// database-install gives it: without positions, saying so, behind the installation's backup.
+TEST_F(UpdateCommandTest, UnfitPositionMemoryIsUpdatedWithoutPositions) {
+  Serve("quillon/Pathvane.zip", us::PathvaneArchive());
+  Serve("quillon/fw.txt", "1,2,0,0,same.hex\n");
+  Plug(ue::UnitKind::kPathvaneFtdi9600);
+  const std::vector<uint8_t> before = unit_->Model().Flash();
+  const Finished text = RunWithServers({"update", "--apply"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("the unit is updated; no personal positions were kept: the unit's "
+                          "position memory does not fit the unit\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(unit_->Model().Flash(), before);
+  const std::vector<nlohmann::json> history = StoreHistory(Store());
+  ASSERT_EQ(history.size(), 1U);
+  EXPECT_EQ(history[0]["operation"], "database-install");
+  EXPECT_EQ(history[0]["result"], "written");
+  ExpectBackupHolds(Store(), history[0]["backup"].get<std::string>(), before,
+                    unit_->Model().Eeprom());
+}
+
 }  // namespace
 }  // namespace cli_test

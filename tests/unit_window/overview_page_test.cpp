@@ -344,6 +344,22 @@ TEST_F(OverviewPageTest, OlderFtdiModelIsChecked) {
   EXPECT_EQ(Read(QStringLiteral("Programvara")), "Programvaran är aktuell");
   EXPECT_EQ(Read(QStringLiteral("Modell")), "Pathvane, modell 2");
   EXPECT_EQ(Read(QStringLiteral("Uppdateringskontroll")), "");
+
+  // Its position memory cannot be read: the database goes in without positions, and the page
+  // says so.
+  unit_window::WindowDialogs().confirm_write = [](QWidget*, const QString&) {
+    return std::optional<bool>(true);
+  };
+  On<QAbstractButton>(kPage, kUpdate)->click();
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        return !window_->Runner().Busy() && Read(QStringLiteral("Uppdatering")) != "" &&
+               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
+      },
+      240));
+  EXPECT_EQ(Read(QStringLiteral("Uppdatering")),
+            "Enheten är uppdaterad. Inga egna positioner behölls (enhetens positionsminne passar "
+            "inte enheten).");
 }
 
 struct ProblemCase {

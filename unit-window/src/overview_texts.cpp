@@ -125,7 +125,11 @@ QString OutcomeText(const TPathvaneSivrek& unit, const host::UpdatePlan& plan,
   using Result = host::UpdateOutcome::Result;
   using Why = host::UpdateOutcome::Why;
   if (outcome.result == Result::kDone) {
-    return QStringLiteral("Enheten är uppdaterad.");
+    return outcome.position_memory_unfit
+               ? QStringLiteral(
+                     "Enheten är uppdaterad. Inga egna positioner behölls (enhetens "
+                     "positionsminne passar inte enheten).")
+               : QStringLiteral("Enheten är uppdaterad.");
   }
   const PlanStep::Kind kind = outcome.stopped_at < plan.steps.size()
                                   ? plan.steps[outcome.stopped_at].kind

@@ -89,6 +89,7 @@ class UpdateCommand : public Command {
     d.Bar = &bar;
     nlohmann::ordered_json& r = session.Result();
     r["applied"] = outcome.result == host::UpdateOutcome::Result::kDone;
+    r["position_memory_unfit"] = outcome.position_memory_unfit;
     r["backups"] = nlohmann::ordered_json::array();
     for (const host::UnitWriteResult& step : writer.Results()) {
       if (!step.backup_id.empty()) r["backups"].push_back(step.backup_id);

@@ -87,6 +87,8 @@ struct UpdateOutcome {
   int32_t error_code = 0;      // the device object's Error
   // kBackup: why the store refused the backup.
   std::optional<StoreProblem> store_problem;
+  // The database went in without personal positions: the unit's position memory did not fit it.
+  bool position_memory_unfit = false;
 };
 
 // Called on the device-work thread as the run goes.
