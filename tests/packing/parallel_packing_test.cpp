@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "data_folder_archive.h"
 #include "entry_compression.h"
 #include "packing/data_folder_packing.h"
 #include "packing_test_support.h"
 #include "platform/headless_ui.h"
+#include "platform/timing.h"
 
 namespace app {
 namespace {
@@ -128,6 +130,45 @@ TEST_F(ParallelPackingTest, ArchiveOfEmptyTinyAndLargeFilesIsWhatAReaderExpects)
     EXPECT_EQ(
         std::system(("python3 '" + script.string() + "' '" + zip_path.string() + "'").c_str()), 0);
   }
+}
+
+// A pool that always keeps up: each piece's job runs at once on the thread
+// that hands it out and takes longer than the interval between two turns of
+// event handling, so that only the clock can call for a turn.
+class SlowInlinePoolUi : public platform::HeadlessUi {
+ public:
+  void RunOnPool(std::function<void()> job) override {
+    EXPECT_TRUE(IsMainThread());
+    const int64_t start = platform::MonotonicUs();
+    job();
+    while (platform::MonotonicUs() - start <= kEventIntervalMs * 1000) platform::SleepMs(1);
+    log.push_back("piece");
+  }
+  void ProcessPendingEvents() override {
+    EXPECT_TRUE(IsMainThread());
+    log.push_back("events");
+    HeadlessUi::ProcessPendingEvents();
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(ParallelPackingTest, EventsRunBetweenPiecesOfALargeFileWhenThePoolKeepsUp) {
+  SlowInlinePoolUi ui;
+  platform::InstallUi(&ui);
+  WriteFile(data_ / "large.bin", Repetitive(6 * kPieceBytes, "large"));
+
+  const PackingResult result = Pack();
+
+  platform::InstallUi(&ui_);
+  ASSERT_EQ(result.outcome, PackingOutcome::kPacked) << result.error_message;
+  const auto read = ReadArchive(result.archive->Bytes());
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].content, ReadFile(data_ / "large.bin"));
+  ASSERT_EQ(std::count(ui.log.begin(), ui.log.end(), "piece"), 6);
+  EXPECT_EQ(ui.log.front(), "events");  // with the file's caption
+  for (std::size_t i = 1; i < ui.log.size(); ++i)
+    EXPECT_FALSE(ui.log[i - 1] == "piece" && ui.log[i] == "piece")
+        << "two pieces handed out without a turn between them, at " << i;
 }
 
 struct MiddleFailureCase {

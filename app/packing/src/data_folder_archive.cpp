@@ -13,6 +13,7 @@
 #include "directory_listing.h"
 #include "in_memory_zip.h"
 #include "packing_error.h"
+#include "platform/timing.h"
 #include "platform/ui_services.h"
 
 namespace app {
@@ -79,15 +80,27 @@ void DataFolderArchive::Open(File& file) {
   changed_.notify_all();
 }
 
+void DataFolderArchive::HandleEvents() {
+  platform::Ui().ProcessPendingEvents();
+  last_events_us_ = platform::MonotonicUs();
+}
+
 template <typename Done>
 void DataFolderArchive::WaitHandlingEvents(Done done) {
+  // The turn is taken when it is due even if `done` already holds: with the
+  // workers keeping up, there is room for the next piece at every check, and
+  // a large file's pieces would otherwise all be handed out without one.
   std::unique_lock lock(mutex_);
-  while (!done()) {
-    changed_.wait_for(lock, std::chrono::milliseconds(kEventIntervalMs));
+  for (;;) {
+    const int64_t due_in_us = last_events_us_ + kEventIntervalMs * 1000 - platform::MonotonicUs();
+    if (due_in_us <= 0) {
+      lock.unlock();
+      HandleEvents();
+      lock.lock();
+      continue;
+    }
     if (done()) break;
-    lock.unlock();
-    platform::Ui().ProcessPendingEvents();
-    lock.lock();
+    changed_.wait_for(lock, std::chrono::microseconds(due_in_us));
   }
 }
 
@@ -214,6 +227,7 @@ std::vector<uint8_t> DataFolderArchive::Close() {
     changed_.notify_all();
   });
 
+  last_events_us_ = platform::MonotonicUs();
   const auto room_for_a_piece = [&] { return given_up_ || pieces_in_flight_ < kPiecesInFlight; };
   try {
     for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -223,7 +237,7 @@ std::vector<uint8_t> DataFolderArchive::Close() {
         if (given_up_) break;
       }
       set_caption_(kCompressingFileCaption + files_[i].caption_name);
-      platform::Ui().ProcessPendingEvents();
+      HandleEvents();
       Open(files_[i]);
       for (std::size_t piece = 0; piece < files_[i].pieces.size(); ++piece) {
         WaitHandlingEvents(room_for_a_piece);

@@ -25,7 +25,7 @@ namespace app {
 // Pieces handed to the pool and not yet in the archive: with one compressor
 // per running worker, this is what packing holds beyond the archive itself.
 inline constexpr std::size_t kPiecesInFlight = 24;
-// Longest wait on the calling thread between two turns of event handling.
+// Longest stretch on the calling thread between two turns of event handling.
 inline constexpr int kEventIntervalMs = 10;
 
 class DataFolderArchive : private PieceFeed {
@@ -75,14 +75,18 @@ class DataFolderArchive : private PieceFeed {
   void CompressPiece(std::size_t index, std::size_t piece);
   // Records the first failure and stops everything that waits for pieces.
   void GiveUp(std::exception_ptr failure);
-  // Returns once `done` holds, handling window events meanwhile. The mutex
-  // is held while `done` is checked.
+  // Lets pending window events run; calling thread only.
+  void HandleEvents();
+  // Returns once `done` holds, letting window events run whenever
+  // kEventIntervalMs have passed since they last did, whether it waits or
+  // not. The mutex is held while `done` is checked.
   template <typename Done>
   void WaitHandlingEvents(Done done);
   uint64_t ExpectedArchiveSize() const;
 
   CaptionHook set_caption_;
   std::vector<File> files_;
+  int64_t last_events_us_ = 0;  // when window events last ran; calling thread only
 
   std::mutex mutex_;
   std::condition_variable changed_;
