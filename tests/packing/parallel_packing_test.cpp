@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 #include "data_folder_archive.h"
 #include "entry_compression.h"
@@ -138,24 +139,36 @@ TEST_F(ParallelPackingTest, ArchiveOfEmptyTinyAndLargeFilesIsWhatAReaderExpects)
 class SlowInlinePoolUi : public platform::HeadlessUi {
  public:
   void RunOnPool(std::function<void()> job) override {
-    EXPECT_TRUE(IsMainThread());
     const int64_t start = platform::MonotonicUs();
     job();
     while (platform::MonotonicUs() - start <= kEventIntervalMs * 1000) platform::SleepMs(1);
-    log.push_back("piece");
+    Note(IsMainThread() ? "piece" : "piece elsewhere");
   }
   void ProcessPendingEvents() override {
     EXPECT_TRUE(IsMainThread());
-    log.push_back("events");
+    Note("events");
     HeadlessUi::ProcessPendingEvents();
   }
-  std::vector<std::string> log;
+  std::vector<std::string> Log() {
+    std::lock_guard lock(log_mutex_);
+    return log_;
+  }
+
+ private:
+  void Note(const char* what) {
+    std::lock_guard lock(log_mutex_);
+    log_.push_back(what);
+  }
+  std::mutex log_mutex_;
+  std::vector<std::string> log_;
 };
 
 TEST_F(ParallelPackingTest, EventsRunBetweenPiecesOfALargeFileWhenThePoolKeepsUp) {
   SlowInlinePoolUi ui;
   platform::InstallUi(&ui);
-  WriteFile(data_ / "large.bin", Repetitive(6 * kPieceBytes, "large"));
+  // More pieces than may be in flight, so that the writer hands out some.
+  const std::size_t pieces = kPiecesInFlight + 4;
+  WriteFile(data_ / "large.bin", Repetitive(pieces * kPieceBytes, "large"));
 
   const PackingResult result = Pack();
 
@@ -164,10 +177,17 @@ TEST_F(ParallelPackingTest, EventsRunBetweenPiecesOfALargeFileWhenThePoolKeepsUp
   const auto read = ReadArchive(result.archive->Bytes());
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].content, ReadFile(data_ / "large.bin"));
-  ASSERT_EQ(std::count(ui.log.begin(), ui.log.end(), "piece"), 6);
-  EXPECT_EQ(ui.log.front(), "events");  // with the file's caption
-  for (std::size_t i = 1; i < ui.log.size(); ++i)
-    EXPECT_FALSE(ui.log[i - 1] == "piece" && ui.log[i] == "piece")
+  const std::vector<std::string> log = ui.Log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& entry) { return entry.starts_with("piece"); }),
+            static_cast<std::ptrdiff_t>(pieces));
+  std::vector<std::string> on_main;  // what the calling thread did, in order
+  for (const std::string& entry : log)
+    if (entry != "piece elsewhere") on_main.push_back(entry);
+  ASSERT_FALSE(on_main.empty());
+  EXPECT_EQ(on_main.front(), "events");  // with the file's caption
+  for (std::size_t i = 1; i < on_main.size(); ++i)
+    EXPECT_FALSE(on_main[i - 1] == "piece" && on_main[i] == "piece")
         << "two pieces handed out without a turn between them, at " << i;
 }
 
