@@ -14,7 +14,8 @@
 // from round to round. Printed per shape and size: every round, the medians,
 // the median per-round ratios against each peer, the size ratio, the peak
 // memory packing added beyond the archive, and the longest stretch the main
-// thread went without handling window events.
+// thread went without handling window events (with its own CPU time and its
+// wait for a processor in it).
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <malloc.h>
@@ -74,24 +75,31 @@ class TimedEventsUi : public platform::HeadlessUi {
   void Start() {
     last_ = Clock::now();
     last_cpu_ms_ = ThreadCpuMs();
+    last_runqueue_ms_ = RunqueueMs();
     longest_ms_ = 0;
     longest_cpu_ms_ = 0;
+    longest_runqueue_ms_ = 0;
   }
   void Tick() {
     const auto now = Clock::now();
     const double cpu_ms = ThreadCpuMs();
+    const double runqueue_ms = RunqueueMs();
     const double gap_ms = std::chrono::duration<double, std::milli>(now - last_).count();
     if (gap_ms > longest_ms_) {
       longest_ms_ = gap_ms;
       longest_cpu_ms_ = cpu_ms - last_cpu_ms_;
+      longest_runqueue_ms_ = runqueue_ms - last_runqueue_ms_;
     }
     last_ = now;
     last_cpu_ms_ = cpu_ms;
+    last_runqueue_ms_ = runqueue_ms;
   }
   double LongestMs() const { return longest_ms_; }
-  // CPU time the main thread itself used in that longest stretch; the rest
-  // it spent waiting (for its next turn or for a processor).
+  // In that longest stretch: the CPU time the main thread itself used, and
+  // the time it was ready to run but waited for a processor; the rest it was
+  // blocked (waiting for its next turn, a lock, the disk).
   double LongestCpuMs() const { return longest_cpu_ms_; }
+  double LongestRunqueueMs() const { return longest_runqueue_ms_; }
 
  private:
   static double ThreadCpuMs() {
@@ -99,11 +107,21 @@ class TimedEventsUi : public platform::HeadlessUi {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   }
+  // The second field of the thread's schedstat: nanoseconds spent runnable
+  // on a run queue; 0 where the kernel keeps no such statistics.
+  static double RunqueueMs() {
+    std::ifstream in("/proc/thread-self/schedstat");
+    unsigned long long on_cpu = 0, waiting = 0;
+    if (!(in >> on_cpu >> waiting)) return 0;
+    return static_cast<double>(waiting) / 1e6;
+  }
 
   Clock::time_point last_ = Clock::now();
   double last_cpu_ms_ = 0;
+  double last_runqueue_ms_ = 0;
   double longest_ms_ = 0;
   double longest_cpu_ms_ = 0;
+  double longest_runqueue_ms_ = 0;
 };
 
 // Reads every file once so that both contenders find them in the page cache.
@@ -147,6 +165,7 @@ struct Run {
   double peak_beyond_archive_mib = 0;  // ours only
   double longest_gap_ms = 0;           // ours only
   double longest_gap_cpu_ms = 0;       // ours only: the main thread's own CPU time in it
+  double longest_gap_runqueue_ms = 0;  // ours only: its wait for a processor in it
 };
 
 Run PackOurs(const fs::path& folder, TimedEventsUi& ui) {
@@ -160,8 +179,13 @@ Run PackOurs(const fs::path& folder, TimedEventsUi& ui) {
   ui.Start();
   app::PackingResult result = app::PackDataFolder(folder.string() + "/", [](const auto&) {});
   ui.Tick();  // the stretch from the last turn until the press's handler returns
-  Run run{SecondsSince(start), CpuSeconds(RUSAGE_SELF) - cpu_start, 0, 0, ui.LongestMs(),
-          ui.LongestCpuMs()};
+  Run run{SecondsSince(start),
+          CpuSeconds(RUSAGE_SELF) - cpu_start,
+          0,
+          0,
+          ui.LongestMs(),
+          ui.LongestCpuMs(),
+          ui.LongestRunqueueMs()};
   if (result.outcome != app::PackingOutcome::kPacked)
     throw std::runtime_error("packing failed: " + result.error_message);
   run.bytes = result.archive->Size();
@@ -200,7 +224,7 @@ Run ReadIntoOneBuffer(const fs::path& folder) {
     crcs ^= libdeflate_crc32(0, buffer.get() + begin, static_cast<std::size_t>(at - begin));
   }
   read_crcs = crcs;
-  return {SecondsSince(start), CpuSeconds(RUSAGE_SELF) - cpu_start, at, 0, 0, 0};
+  return {SecondsSince(start), CpuSeconds(RUSAGE_SELF) - cpu_start, at};
 }
 
 // Another archiver, run on the same folder through the shell.
@@ -254,7 +278,7 @@ Run RunPeer(const Peer& peer, const fs::path& folder, const fs::path& archive, u
   if (std::system(command.c_str()) != 0)
     throw std::runtime_error(peer.name + " failed: " + command);
   const double seconds = SecondsSince(start);
-  return {seconds, CpuSeconds(RUSAGE_CHILDREN) - cpu_start, fs::file_size(archive), 0, 0, 0};
+  return {seconds, CpuSeconds(RUSAGE_CHILDREN) - cpu_start, fs::file_size(archive)};
 }
 
 const char* Verdict(bool met) {
@@ -331,7 +355,9 @@ ShapeResult BenchShape(const fs::path& work, bench::DataFolderShape shape, const
     if (incompressible) line << ", one-buffer read " << got.back().seconds << " s";
     line.precision(1);
     line << "; memory beyond the archive " << got[0].peak_beyond_archive_mib
-         << " MiB; longest main-thread gap " << got[0].longest_gap_ms << " ms";
+         << " MiB; longest main-thread gap " << got[0].longest_gap_ms << " ms (cpu "
+         << got[0].longest_gap_cpu_ms << " ms, runqueue " << got[0].longest_gap_runqueue_ms
+         << " ms)";
     std::printf("%s\n", line.str().c_str());
     for (std::size_t c = 0; c < contenders; ++c) runs[c].push_back(got[c]);
   }
@@ -397,11 +423,16 @@ ShapeResult BenchShape(const fs::path& work, bench::DataFolderShape shape, const
       "[%s] peak memory of packing beyond the archive, worst round: %.1f MiB "
       "(target <= %.0f) %s\n",
       name, peak, kMemoryTargetMiB, Verdict(peak <= kMemoryTargetMiB));
-  const double gap = Most(ours, &Run::longest_gap_ms);
+  const Run& worst = *std::max_element(ours.begin(), ours.end(), [](const Run& a, const Run& b) {
+    return a.longest_gap_ms < b.longest_gap_ms;
+  });
+  const double gap = worst.longest_gap_ms;
   std::printf(
       "[%s] longest main-thread gap without event handling, worst round: %.1f ms "
-      "(main thread's cpu in it %.2f ms) (target <= %.0f) %s\n",
-      name, gap, Most(ours, &Run::longest_gap_cpu_ms), kGapTargetMs, Verdict(gap <= kGapTargetMs));
+      "(in it the main thread's cpu %.2f ms, waiting for a processor %.2f ms) "
+      "(target <= %.0f) %s\n",
+      name, gap, worst.longest_gap_cpu_ms, worst.longest_gap_runqueue_ms, kGapTargetMs,
+      Verdict(gap <= kGapTargetMs));
   return {shape.total_bytes >> 20, folder};
 }
 

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
+#include "data_folder_archive.h"
 #include "entry_compression.h"
 #include "packing/data_folder_packing.h"
 #include "packing_test_support.h"
 #include "platform/headless_ui.h"
+#include "platform/timing.h"
 
 namespace app {
 namespace {
@@ -128,6 +131,64 @@ TEST_F(ParallelPackingTest, ArchiveOfEmptyTinyAndLargeFilesIsWhatAReaderExpects)
     EXPECT_EQ(
         std::system(("python3 '" + script.string() + "' '" + zip_path.string() + "'").c_str()), 0);
   }
+}
+
+// A pool that always keeps up: each piece's job runs at once on the thread
+// that hands it out and takes longer than the interval between two turns of
+// event handling, so that only the clock can call for a turn.
+class SlowInlinePoolUi : public platform::HeadlessUi {
+ public:
+  void RunOnPool(std::function<void()> job) override {
+    const int64_t start = platform::MonotonicUs();
+    job();
+    while (platform::MonotonicUs() - start <= kEventIntervalMs * 1000) platform::SleepMs(1);
+    Note(IsMainThread() ? "piece" : "piece elsewhere");
+  }
+  void ProcessPendingEvents() override {
+    EXPECT_TRUE(IsMainThread());
+    Note("events");
+    HeadlessUi::ProcessPendingEvents();
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard lock(log_mutex_);
+    return log_;
+  }
+
+ private:
+  void Note(const char* what) {
+    std::lock_guard lock(log_mutex_);
+    log_.push_back(what);
+  }
+  std::mutex log_mutex_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(ParallelPackingTest, EventsRunBetweenPiecesOfALargeFileWhenThePoolKeepsUp) {
+  SlowInlinePoolUi ui;
+  platform::InstallUi(&ui);
+  // More pieces than may be in flight, so that the writer hands out some.
+  const std::size_t pieces = kPiecesInFlight + 4;
+  WriteFile(data_ / "large.bin", Repetitive(pieces * kPieceBytes, "large"));
+
+  const PackingResult result = Pack();
+
+  platform::InstallUi(&ui_);
+  ASSERT_EQ(result.outcome, PackingOutcome::kPacked) << result.error_message;
+  const auto read = ReadArchive(result.archive->Bytes());
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].content, ReadFile(data_ / "large.bin"));
+  const std::vector<std::string> log = ui.Log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& entry) { return entry.starts_with("piece"); }),
+            static_cast<std::ptrdiff_t>(pieces));
+  std::vector<std::string> on_main;  // what the calling thread did, in order
+  for (const std::string& entry : log)
+    if (entry != "piece elsewhere") on_main.push_back(entry);
+  ASSERT_FALSE(on_main.empty());
+  EXPECT_EQ(on_main.front(), "events");  // with the file's caption
+  for (std::size_t i = 1; i < on_main.size(); ++i)
+    EXPECT_FALSE(on_main[i - 1] == "piece" && on_main[i] == "piece")
+        << "two pieces handed out without a turn between them, at " << i;
 }
 
 struct MiddleFailureCase {

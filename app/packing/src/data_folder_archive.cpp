@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "directory_listing.h"
 #include "in_memory_zip.h"
 #include "packing_error.h"
+#include "platform/timing.h"
 #include "platform/ui_services.h"
 
 namespace app {
@@ -72,38 +74,79 @@ void DataFolderArchive::Open(File& file) {
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   const auto size = static_cast<uint64_t>(info.st_size);
   std::vector<FilePiece> pieces(static_cast<std::size_t>(PieceCount(size)));
-  std::lock_guard lock(mutex_);
-  file.open = {fd, size, info.st_mtime};
-  file.pieces = std::move(pieces);
-  file.opened = true;
-  changed_.notify_all();
+  PieceClaims claims;
+  {
+    std::lock_guard lock(mutex_);
+    file.open = {fd, size, info.st_mtime};
+    file.pieces = std::move(pieces);
+    file.opened = true;
+    changed_.notify_all();
+    claims = ClaimPieces();
+  }
+  StartPieces(claims, true);
+}
+
+void DataFolderArchive::HandleEvents() {
+  platform::Ui().ProcessPendingEvents();
+  last_events_us_ = platform::MonotonicUs();
+}
+
+int64_t DataFolderArchive::EventsDueInUs() const {
+  return last_events_us_ + kEventIntervalMs * 1000 - platform::MonotonicUs();
 }
 
 template <typename Done>
 void DataFolderArchive::WaitHandlingEvents(Done done) {
+  // The turn is taken when it is due even if `done` already holds, so that
+  // a run of small files whose pieces go at once still leaves room for one.
   std::unique_lock lock(mutex_);
-  while (!done()) {
-    changed_.wait_for(lock, std::chrono::milliseconds(kEventIntervalMs));
+  for (;;) {
+    const int64_t due_in_us = EventsDueInUs();
+    if (due_in_us <= 0) {
+      lock.unlock();
+      HandleEvents();
+      lock.lock();
+      continue;
+    }
     if (done()) break;
-    lock.unlock();
-    platform::Ui().ProcessPendingEvents();
-    lock.lock();
+    calling_thread_wake_.wait_for(lock, std::chrono::microseconds(due_in_us));
   }
 }
 
-void DataFolderArchive::StartPiece(std::size_t index, std::size_t piece) {
-  {
-    std::lock_guard lock(mutex_);
+DataFolderArchive::PieceClaims DataFolderArchive::ClaimPieces() {
+  PieceClaims claims;
+  while (!given_up_ && pieces_in_flight_ < kPiecesInFlight && next_file_ < files_.size() &&
+         files_[next_file_].opened) {
+    claims.pieces[claims.count++] = {next_file_, next_piece_};
     ++pieces_in_flight_;
     ++jobs_in_flight_;
+    if (++next_piece_ == files_[next_file_].pieces.size()) {
+      ++next_file_;
+      next_piece_ = 0;
+      calling_thread_wake_.notify_all();  // the next file is to be opened
+    }
   }
-  try {
-    platform::Ui().RunOnPool([this, index, piece] { CompressPiece(index, piece); });
-  } catch (...) {
-    std::lock_guard lock(mutex_);
-    --pieces_in_flight_;
-    --jobs_in_flight_;
-    throw;
+  return claims;
+}
+
+void DataFolderArchive::StartPieces(const PieceClaims& claims, bool calling_thread) {
+  for (std::size_t k = 0; k < claims.count; ++k) {
+    // A handing-out that blocks (the pool's own lock) must not hold back
+    // the window for all the pieces.
+    if (calling_thread && k > 0 && EventsDueInUs() <= 0) HandleEvents();
+    const PieceRef claimed = claims.pieces[k];
+    try {
+      platform::Ui().RunOnPool([this, claimed] { CompressPiece(claimed.file, claimed.piece); });
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      pieces_in_flight_ -= claims.count - k;
+      jobs_in_flight_ -= claims.count - k;
+      if (!failure_) failure_ = std::current_exception();
+      given_up_ = true;
+      changed_.notify_all();
+      calling_thread_wake_.notify_all();
+      return;
+    }
   }
 }
 
@@ -114,7 +157,7 @@ void DataFolderArchive::CompressPiece(std::size_t index, std::size_t piece) {
   {
     std::lock_guard lock(mutex_);
     if (given_up_) {
-      --jobs_in_flight_;
+      if (--jobs_in_flight_ == 0) calling_thread_wake_.notify_all();
       changed_.notify_all();
       return;
     }
@@ -148,10 +191,11 @@ void DataFolderArchive::CompressPiece(std::size_t index, std::size_t piece) {
   std::lock_guard lock(mutex_);
   if (compressor) idle_compressors_.push_back(std::move(compressor));
   if (buffer) idle_buffers_.push_back(std::move(buffer));
-  --jobs_in_flight_;
+  if (--jobs_in_flight_ == 0) calling_thread_wake_.notify_all();
   if (failure) {
     if (!failure_) failure_ = failure;
     given_up_ = true;
+    calling_thread_wake_.notify_all();
   } else {
     done.ready = true;
     files_[index].pieces[piece] = std::move(done);
@@ -175,16 +219,20 @@ const FilePiece* DataFolderArchive::WaitPiece(std::size_t index, std::size_t pie
 }
 
 void DataFolderArchive::Written(std::size_t index, std::size_t piece) {
-  std::lock_guard lock(mutex_);
-  File& file = files_[index];
-  FilePiece& written = file.pieces[piece];
-  if (written.deflated) idle_buffers_.push_back(std::move(written.deflated));
-  --pieces_in_flight_;
-  if (++file.pieces_written == file.pieces.size()) {
-    close(file.open.fd);
-    file.open.fd = -1;
+  PieceClaims claims;
+  {
+    std::lock_guard lock(mutex_);
+    File& file = files_[index];
+    FilePiece& written = file.pieces[piece];
+    if (written.deflated) idle_buffers_.push_back(std::move(written.deflated));
+    --pieces_in_flight_;
+    if (++file.pieces_written == file.pieces.size()) {
+      close(file.open.fd);
+      file.open.fd = -1;
+    }
+    claims = ClaimPieces();
   }
-  changed_.notify_all();
+  StartPieces(claims, false);
 }
 
 void DataFolderArchive::Fail(std::exception_ptr failure) {
@@ -196,6 +244,7 @@ void DataFolderArchive::GiveUp(std::exception_ptr failure) {
   if (!failure_) failure_ = std::move(failure);
   given_up_ = true;
   changed_.notify_all();
+  calling_thread_wake_.notify_all();
 }
 
 std::vector<uint8_t> DataFolderArchive::Close() {
@@ -211,28 +260,21 @@ std::vector<uint8_t> DataFolderArchive::Close() {
     }
     std::lock_guard lock(mutex_);
     writer_done_ = true;
-    changed_.notify_all();
+    calling_thread_wake_.notify_all();
   });
 
-  const auto room_for_a_piece = [&] { return given_up_ || pieces_in_flight_ < kPiecesInFlight; };
+  last_events_us_ = platform::MonotonicUs();
   try {
     for (std::size_t i = 0; i < files_.size(); ++i) {
-      WaitHandlingEvents(room_for_a_piece);
+      // Until every piece of the files before it is handed out.
+      WaitHandlingEvents([&] { return given_up_ || next_file_ >= i; });
       {
         std::lock_guard lock(mutex_);
         if (given_up_) break;
       }
       set_caption_(kCompressingFileCaption + files_[i].caption_name);
-      platform::Ui().ProcessPendingEvents();
+      HandleEvents();
       Open(files_[i]);
-      for (std::size_t piece = 0; piece < files_[i].pieces.size(); ++piece) {
-        WaitHandlingEvents(room_for_a_piece);
-        {
-          std::lock_guard lock(mutex_);
-          if (given_up_) break;
-        }
-        StartPiece(i, piece);
-      }
     }
   } catch (...) {
     GiveUp(std::current_exception());

@@ -3,10 +3,13 @@
 // pending window events run and opens the file; the pool compresses the
 // files' pieces, any file's on any worker, a bounded number at a time; a
 // writer thread has libzip put the entries into the archive in order, piece
-// after piece. While it waits, the calling thread keeps handling window
-// events.
+// after piece. The pieces are handed to the pool in archive order as room
+// allows: by the calling thread once it opens a file, then by the writer as
+// it frees room, so that the calling thread is woken only for the next file
+// and otherwise sleeps between its turns of window events.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +28,7 @@ namespace app {
 // Pieces handed to the pool and not yet in the archive: with one compressor
 // per running worker, this is what packing holds beyond the archive itself.
 inline constexpr std::size_t kPiecesInFlight = 24;
-// Longest wait on the calling thread between two turns of event handling.
+// Longest stretch on the calling thread between two turns of event handling.
 inline constexpr int kEventIntervalMs = 10;
 
 class DataFolderArchive : private PieceFeed {
@@ -70,22 +73,53 @@ class DataFolderArchive : private PieceFeed {
   void Written(std::size_t index, std::size_t piece) override;
   void Fail(std::exception_ptr failure) override;
 
+  struct PieceRef {
+    std::size_t file = 0;
+    std::size_t piece = 0;
+  };
+  struct PieceClaims {
+    std::array<PieceRef, kPiecesInFlight> pieces;
+    std::size_t count = 0;
+  };
+
+  // Opens the file and hands the pool the pieces there is room for.
   void Open(File& file);
-  void StartPiece(std::size_t index, std::size_t piece);
+  // Takes the next pieces in archive order while there is room and their
+  // file is open, counting them in flight. The mutex is held.
+  PieceClaims ClaimPieces();
+  // Hands the claimed pieces to the pool; the mutex is not held. On the
+  // calling thread, window events run between them when due. A failure to
+  // hand one out gives up the packing.
+  void StartPieces(const PieceClaims& claims, bool calling_thread);
   void CompressPiece(std::size_t index, std::size_t piece);
   // Records the first failure and stops everything that waits for pieces.
   void GiveUp(std::exception_ptr failure);
-  // Returns once `done` holds, handling window events meanwhile. The mutex
-  // is held while `done` is checked.
+  // Lets pending window events run; calling thread only.
+  void HandleEvents();
+  // Microseconds until the next turn of event handling is due; calling
+  // thread only.
+  int64_t EventsDueInUs() const;
+  // Returns once `done` holds, letting window events run whenever
+  // kEventIntervalMs have passed since they last did, whether it waits or
+  // not. The mutex is held while `done` is checked.
   template <typename Done>
   void WaitHandlingEvents(Done done);
   uint64_t ExpectedArchiveSize() const;
 
   CaptionHook set_caption_;
   std::vector<File> files_;
+  int64_t last_events_us_ = 0;  // when window events last ran; calling thread only
 
   std::mutex mutex_;
+  // For the writer: a file opened, a piece ready, a failure.
   std::condition_variable changed_;
+  // For the calling thread: the next file to be opened, the writer done, no
+  // job left running, a failure. Not every piece, so that it sleeps.
+  std::condition_variable calling_thread_wake_;
+  // The next piece to hand to the pool, in archive order: the calling thread
+  // hands out pieces after opening a file, the writer as it frees room.
+  std::size_t next_file_ = 0;
+  std::size_t next_piece_ = 0;
   std::size_t pieces_in_flight_ = 0;
   std::size_t jobs_in_flight_ = 0;
   // Kept for the next piece: a compressor per worker that ran at once, and
