@@ -58,8 +58,16 @@ class PrivateSystemBus {
                              "    <allow receive_sender=\"*\"/>\n"
                              "  </policy>\n"
                              "</busconfig>\n";
-    daemon_ = Start({"/usr/bin/dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config});
-    started_ = WaitUntil([&] { return std::filesystem::exists(socket); });
+    // The daemon prints its address once it listens; the socket file alone appears at bind,
+    // before a client can connect.
+    daemon_ = Start({"/usr/bin/dbus-daemon", "--nofork", "--nopidfile", "--print-address=1",
+                     "--config-file=" + config});
+    const std::string daemon_log = folder_.File("dbus-daemon.log");
+    started_ = WaitUntil([&] {
+      std::ifstream in(daemon_log);
+      std::string line;
+      return std::getline(in, line) && line.rfind(address_, 0) == 0;
+    });
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
     if (logind) {
       record_ = folder_.File("inhibit.record");
