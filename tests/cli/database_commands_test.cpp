@@ -186,17 +186,23 @@ TEST_F(DatabaseCommandTest, ADamagedDatabaseEndsWithOneLine) {
 
 // An older unit behind the FTDI bridge, whose position memory the library cannot read, takes the
 // database as the window installs it: without the positions, and saying so.
-class FtdiDatabaseInstallTest : public ServerUnitTest {};
+class FtdiDatabaseInstallTest : public ServerUnitTest {
+ protected:
+  // A Pathvane database of one camera.
+  void ServeOneCameraDatabase() {
+    FileRecord record{};
+    record.Latitude = TPathvaneSivrek::FloatToPic32(58.0f);
+    record.Longitude = TPathvaneSivrek::FloatToPic32(15.5f);
+    record.Flags = 0x01;
+    std::memcpy(record.CountryCode, "se", 2);
+    const auto raw = RecordBytes(record);
+    Serve("quillon/Pathvane.zip",
+          test_zip::Make({test_zip::Named("Pathvane.OUT", {raw.begin(), raw.end()})}));
+  }
+};
 
 TEST_F(FtdiDatabaseInstallTest, InstallsWithoutThePositionsItCannotRead) {
-  FileRecord record{};
-  record.Latitude = TPathvaneSivrek::FloatToPic32(58.0f);
-  record.Longitude = TPathvaneSivrek::FloatToPic32(15.5f);
-  record.Flags = 0x01;
-  std::memcpy(record.CountryCode, "se", 2);
-  const auto raw = RecordBytes(record);
-  Serve("quillon/Pathvane.zip",
-        test_zip::Make({test_zip::Named("Pathvane.OUT", {raw.begin(), raw.end()})}));
+  ServeOneCameraDatabase();
   Plug(ue::DescribeUnit(ue::UnitKind::kPathvaneFtdi9600));
   const Finished text = RunWithServers({"database-install", "0", "--keep-positions"});
   ASSERT_EQ(text.status, 0) << text.err;
@@ -215,14 +221,7 @@ TEST_F(FtdiDatabaseInstallTest, InstallsWithoutThePositionsItCannotRead) {
 // A current unit whose configuration block does not fit it: the positions are not read, so
 // nothing is written before the installation's own backup, which holds the block as it was.
 TEST_F(FtdiDatabaseInstallTest, UnfitBlockIsLeftToTheInstallationsBackup) {
-  FileRecord record{};
-  record.Latitude = TPathvaneSivrek::FloatToPic32(58.0f);
-  record.Longitude = TPathvaneSivrek::FloatToPic32(15.5f);
-  record.Flags = 0x01;
-  std::memcpy(record.CountryCode, "se", 2);
-  const auto raw = RecordBytes(record);
-  Serve("quillon/Pathvane.zip",
-        test_zip::Make({test_zip::Named("Pathvane.OUT", {raw.begin(), raw.end()})}));
+  ServeOneCameraDatabase();
   ue::UnitDescription d = ue::DescribeUnit(ue::UnitKind::kPathvaneCurrent);
   std::vector<uint8_t> block(16);
   PutPathvaneConfig(block, 3, 7);
