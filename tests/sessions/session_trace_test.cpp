@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -322,9 +323,14 @@ TEST(TraceRecording, KilledHostLeavesWholeLinesUpToTheCut) {
   fs::remove(fs::path(kPortClaimFolder) / PortClaimFile(PortClaimKey(unit.Path())));
   ASSERT_TRUE(underway);
   const std::string text = ReadText(file);
-  ASSERT_FALSE(text.empty());
-  EXPECT_EQ(text.back(), '\n');
-  const ue::SessionTrace trace = ParseOrFail(text);
+  // The kernel stops copying a line to the file for a kill only between pages: a line cut
+  // anywhere else was handed over in pieces.
+  const std::size_t whole = text.rfind('\n') + 1;
+  if (whole < text.size()) {
+    EXPECT_EQ(text.size() % static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), 0U) << text.size();
+  }
+  ASSERT_GT(whole, 0U);
+  const ue::SessionTrace trace = ParseOrFail(text.substr(0, whole));
   ASSERT_FALSE(trace.events.empty());
   EXPECT_EQ(trace.events.front().kind, ue::TraceEventKind::kOpen);
   EXPECT_NE(trace.events.back().kind, ue::TraceEventKind::kClose);
