@@ -1,6 +1,7 @@
 // What names a unit across its restart, and the claim file's name for it.
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <system_error>
@@ -46,6 +47,11 @@ std::string Digest(const std::string& key) {
   return text;
 }
 
+// The kernel's pseudo-terminal ends, /dev/pts/N (majors 136 to 143).
+bool IsPseudoTerminal(dev_t tty) {
+  return major(tty) >= 136 && major(tty) <= 143;
+}
+
 }  // namespace
 
 std::optional<std::string> UsbPlaceOfTty(dev_t tty) {
@@ -67,6 +73,13 @@ std::string PortClaimKey(const std::string& path) {
   if (S_ISCHR(node.st_mode)) {
     if (const std::optional<std::string> place = UsbPlaceOfTty(node.st_rdev)) {
       return "usb-" + *place;
+    }
+    // A pseudo-terminal named by its own node: its number goes to the next program that asks
+    // for a terminal once it closes, and no unit comes back on it, so it names nothing.
+    struct stat named {};
+    if (IsPseudoTerminal(node.st_rdev) && lstat(path.c_str(), &named) == 0 &&
+        !S_ISLNK(named.st_mode)) {
+      return {};
     }
   }
   // No USB parent: the name the unit is reached by stays, the tty behind it may change.

@@ -70,6 +70,10 @@ TEST(PortClaimKey, APortWithoutUsbParentIsNamedByTheAbsolutePathItIsReachedBy) {
   const std::string relative = PortClaimKey("./" + link.filename().string());
   std::filesystem::current_path(before);
   EXPECT_EQ(relative, "path-" + unit.Path());
+  // The pseudo-terminal by its own name: its number is soon another program's terminal.
+  EXPECT_EQ(PortClaimKey(std::filesystem::canonical(unit.Path()).string()), "");
+  // Any other device without a USB parent, a built-in serial port say, keeps its name.
+  EXPECT_EQ(PortClaimKey("/dev/null"), "path-/dev/null");
   unit.Unplug();
   EXPECT_EQ(PortClaimKey(unit.Path()), "");
 }

@@ -18,7 +18,7 @@ inline constexpr const char* kPortClaimFolder = "/run/lock";
 // tty with device number `tty`; nothing for a tty without a USB parent.
 std::optional<std::string> UsbPlaceOfTty(dev_t tty);
 // What names the unit at `path` across a restart: "usb-1-2.3", else "path-" and the absolute
-// path; empty when there is no node at `path`.
+// path; empty when there is no node at `path` or it is a pseudo-terminal's own node (no claim).
 std::string PortClaimKey(const std::string& path);
 // The claim file for `key` in kPortClaimFolder: the key with everything but letters, digits,
 // '.', '_' and '-' written as %XX ('/' too, so it never leaves the folder), or for a long key a
