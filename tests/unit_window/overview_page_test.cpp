@@ -58,6 +58,15 @@ class OverviewPageTest : public PagesTest {
         },
         240);
   }
+  // The update has ended and the page says how.
+  bool WaitUpdateEnded(int seconds = 120) {
+    return WaitFor(
+        [this] {
+          const std::string line = Read(QStringLiteral("Uppdatering"));
+          return !window_->Runner().Busy() && !line.empty() && line != "Uppdaterar enheten…";
+        },
+        seconds);
+  }
   unit_window::OverviewPage& Overview() const {
     return *qobject_cast<unit_window::OverviewPage*>(Page(kPage));
   }
@@ -243,12 +252,7 @@ TEST_F(OverviewPageTest, BackupThatCannotBeKeptStopsTheUpdateBeforeAnyWrite) {
   std::ofstream(Store()) << "in the way";
   AnswerConfirmations(true);
   On<QAbstractButton>(kPage, kUpdate)->click();
-  ASSERT_TRUE(WaitFor(
-      [this] {
-        return !window_->Runner().Busy() &&
-               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
-      },
-      120));
+  ASSERT_TRUE(WaitUpdateEnded());
   const std::string result = Read(QStringLiteral("Uppdatering"));
   EXPECT_EQ(result.rfind("Ingen säkerhetskopia: " + Store(), 0), 0U) << result;
   EXPECT_NE(result.find("inget skrevs till enheten"), std::string::npos) << result;
@@ -347,16 +351,9 @@ TEST_F(OverviewPageTest, OlderFtdiModelIsChecked) {
 
   // Its position memory cannot be read: the database goes in without positions, and the page
   // says so.
-  unit_window::WindowDialogs().confirm_write = [](QWidget*, const QString&) {
-    return std::optional<bool>(true);
-  };
+  AnswerConfirmations(true);
   On<QAbstractButton>(kPage, kUpdate)->click();
-  ASSERT_TRUE(WaitFor(
-      [this] {
-        return !window_->Runner().Busy() && Read(QStringLiteral("Uppdatering")) != "" &&
-               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
-      },
-      240));
+  ASSERT_TRUE(WaitUpdateEnded(240));
   EXPECT_EQ(Read(QStringLiteral("Uppdatering")),
             "Enheten är uppdaterad. Inga egna positioner behölls (enhetens positionsminne passar "
             "inte enheten).");
@@ -427,12 +424,7 @@ TEST_F(OverviewPageTest, AvbrytBetweenTheStepsWritesNothingMore) {
   });
   On<QAbstractButton>(kPage, kUpdate)->click();
   EXPECT_TRUE(cancel->isEnabled());
-  ASSERT_TRUE(WaitFor(
-      [this] {
-        return !window_->Runner().Busy() &&
-               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
-      },
-      120));
+  ASSERT_TRUE(WaitUpdateEnded());
   EXPECT_EQ(Read(QStringLiteral("Uppdatering")),
             "Uppdateringen avbröts före steget databas; inget av det skrevs till enheten.");
   EXPECT_EQ(unit_->Model().Flash(), flash);
@@ -457,12 +449,7 @@ TEST_F(OverviewPageTest, UnitPulledDuringTheFirmwareSaysWhatItHolds) {
   });
   RecordStatusLine();
   On<QAbstractButton>(kPage, kUpdate)->click();
-  ASSERT_TRUE(WaitFor(
-      [this] {
-        return !window_->Runner().Busy() &&
-               Read(QStringLiteral("Uppdatering")) != "Uppdaterar enheten…";
-      },
-      120));
+  ASSERT_TRUE(WaitUpdateEnded());
   const std::string result = Read(QStringLiteral("Uppdatering"));
   EXPECT_EQ(result.rfind("Programvaran kunde inte installeras.", 0), 0U) << result;
   EXPECT_NE(result.find("Enhetens flashminne kan vara delvis överskrivet"), std::string::npos)
